@@ -59,7 +59,9 @@ Updating the Varnet
      The update button turns green once both are open.
   4. STEP2: press "update" and wait until the status line reads "Update completed".
      Do not disconnect or switch off the Varnet while the update runs. If it reads
-     "Error during update - please try again", start the update again.
+     "Error during update - please try again", set the output list to
+     "(Disconnected)" and back to the Varnet's port; the update button turns
+     green again, and "update" starts a new attempt.
   The built-in firmware is version 4.02 (R1737). It updates a Varnet that already
   runs firmware 3.00 or later.
 
@@ -99,7 +101,9 @@ Updating the Varnet
      The update button turns green once both are open.
   4. STEP2: press "update" and wait until the status line reads "Update completed".
      Do not disconnect or switch off the Varnet while the update runs. If it reads
-     "Error during update - please try again", start the update again.
+     "Error during update - please try again", set the output list to
+     "(Disconnected)" and back to the Varnet's port; the update button turns
+     green again, and "update" starts a new attempt.
   The built-in firmware is version 4.02 (R1737). It updates a Varnet that already
   runs firmware 3.00 or later.
 
@@ -138,8 +142,8 @@ Installing
   Under its own name, "Sonavel VST.dll", it serves Sonavel XL. Renamed after a
   Polyvane application (for example "Nova.dll" for the one registered as Nova),
   it serves that application instead.
-  If the program or its real
-  plug-in cannot be found, the loader says so in a message box when it is loaded.
+  If the program or its real plug-in cannot be found, the loader says so in a
+  message box when it is loaded, and the host does not load it.
 EOF
 (cd "$stage" && rm -f "$out/$name.zip" && zip -q -r -X "$out/$name.zip" "$name")
 

@@ -13,10 +13,13 @@ export HOME="$out/home"
 export TALVION_VIRTUAL_DEVICE=varnet
 export TALVION_VIRTUAL_DEVICE_LOG="$out/device.log"
 
-"$talvion" & pid=$!
+# Talvion's own output (ALSA's complaints about a machine without sound devices, for one) goes to
+# a log that is shown only when something goes wrong.
+"$talvion" > "$out/talvion.log" 2>&1 & pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
+fail() { echo "$*" >&2; tail -n 20 "$out/talvion.log" >&2; exit 1; }
 
-window=$(talvion_window_id) || { echo "Talvion's window did not appear" >&2; exit 1; }
+window=$(talvion_window_id) || fail "Talvion's window did not appear"
 sleep 1
 shot() { import -window "$window" "$out/$1.png"; echo "  $out/$1.png"; }
 
@@ -27,10 +30,10 @@ talvion_choose_last_device "$window" input
 shot 2-ready
 talvion_press_update "$window"
 
-talvion_wait_log "$out/device.log" 'rx F0 00 6B 2D 7F 55 51 04 F7' 60 || { echo "the upload did not end" >&2; exit 1; }
+talvion_wait_log "$out/device.log" 'rx F0 00 6B 2D 7F 55 51 04 F7' 60 || fail "the upload did not end"
 sleep 2
 shot 3-updating
-talvion_wait_log "$out/device.log" 'rx F0 00 6B 2D 7F 55 51 06 F7' 60 || { echo "the update was not confirmed" >&2; exit 1; }
+talvion_wait_log "$out/device.log" 'rx F0 00 6B 2D 7F 55 51 06 F7' 60 || fail "the update was not confirmed"
 sleep 1
 shot 4-completed
 
