@@ -3,10 +3,12 @@
 #include "device/MidiInterfaceClass.h"
 #include "help/VarnetMidiHelpWindowClass.h"
 #include "protocol/ProtocolBaseClass.h"
+#include "protocol/TestFirmware.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <vector>
 
@@ -14,16 +16,18 @@ using talvion::test::runMessageLoopUntil;
 
 namespace
 {
-    // Every pause and time-out of the procedure, 20 times shorter.
+    // Every pause and time-out of the procedure, 20 times shorter until a test asks for real time.
     class FastTiming  : public ProtocolTiming
     {
     public:
-        void sleep (int milliseconds) override                              { juce::Thread::sleep (milliseconds / scale); }
-        bool wait (const juce::Thread& thread, int milliseconds) override   { return thread.wait (milliseconds / scale); }
-        juce::uint32 getMillisecondCounter() override                       { return juce::Time::getMillisecondCounter() * (juce::uint32) scale; }
+        void sleep (int milliseconds) override                              { juce::Thread::sleep (milliseconds / scale()); }
+        bool wait (const juce::Thread& thread, int milliseconds) override   { return thread.wait (milliseconds / scale()); }
+        juce::uint32 getMillisecondCounter() override                       { return juce::Time::getMillisecondCounter() * (juce::uint32) scale(); }
+
+        std::atomic<bool> fast { true };
 
     private:
-        static constexpr int scale = 20;
+        int scale() const noexcept                                          { return fast ? 20 : 1; }
     };
 
     // The window as a user sees it, with the virtual Varnet in both device lists.
@@ -45,10 +49,12 @@ namespace
             unsetenv ("TALVION_VIRTUAL_DEVICE");
         }
 
-        void build (const char* behaviour, const juce::String& commandLine = {})
+        void build (const char* behaviour, const juce::String& commandLine = {},
+                    std::unique_ptr<FirmwareDescriptor> firmware = {})
         {
             setenv ("TALVION_VIRTUAL_DEVICE", behaviour, 1);
-            content = std::make_unique<ContentComp> (nullptr, commandLine, timing);
+            content = firmware != nullptr ? std::make_unique<ContentComp> (nullptr, std::move (firmware), commandLine, timing)
+                                          : std::make_unique<ContentComp> (nullptr, commandLine, timing);
             content->setSize (642, 370);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
         }
@@ -204,6 +210,32 @@ TEST_F (UpdateControlTest, SelectorChangeDuringTheUpdateLeavesTheWindowUsable)
 
     choose ("Output Selector", "Virtual Varnet");
     EXPECT_TRUE (button ("update").isEnabled());
+}
+
+TEST_F (UpdateControlTest, ClosingDuringTheUsbBurnEndsWithinTheCloseLimit)
+{
+    // Firmware up to 3.0 has the device burn its USB part after the confirmation, 48 s in which
+    // the run ignores the abort flag: the close waits its 5 s, then the protocol's destruction
+    // must end the run without the thread being killed.
+    std::vector<juce::uint8> image (100, 0x5a);
+    image[2] = 8;   // a first section of (8 + 2) * 3 bytes
+    build ("varnet", {}, std::make_unique<TestFirmware> (image, 3.0));
+    connect();
+
+    button ("update").triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return statusLine().contains ("Updating USB"); }, 20000)) << statusLine();
+    timing.fast = false;
+
+    const auto start = juce::Time::getMillisecondCounter();
+    content->stopUpdate (5000);
+    EXPECT_TRUE (content->getProtocol()->isThreadRunning()) << "the USB burn goes on through the close's wait";
+
+    const auto destructionStart = juce::Time::getMillisecondCounter();
+    content = nullptr;
+    const auto end = juce::Time::getMillisecondCounter();
+
+    EXPECT_LT (end - destructionStart, 1500u) << "the run must end on its own, not be killed after 2000 ms";
+    EXPECT_LT (end - start, 7500u);
 }
 
 TEST_F (UpdateControlTest, FirmwareFileGoesOutWithTheGenericUpload)
