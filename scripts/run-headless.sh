@@ -25,10 +25,9 @@ shot() { import -window "$window" "$out/$1.png"; echo "  $out/$1.png"; }
 
 echo "Screenshots:"
 shot 1-not-ready
-talvion_choose_last_device "$window" output
-talvion_choose_last_device "$window" input
+talvion_choose_devices "$window" || fail "the virtual Varnet could not be chosen"
 shot 2-ready
-talvion_press_update "$window"
+talvion_start_update "$window" "$out/device.log" || fail "the update did not start"
 
 talvion_wait_log "$out/device.log" 'rx F0 00 6B 2D 7F 55 51 04 F7' 60 || fail "the upload did not end"
 sleep 2

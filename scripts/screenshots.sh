@@ -39,22 +39,19 @@ trap stop_talvion EXIT
 
 echo "A failed update (a device that never answers), the output list and the help window:"
 start_talvion silent
-talvion_choose_last_device "$window" output
-talvion_choose_last_device "$window" input
-talvion_press_update "$window"
+talvion_choose_devices "$window" || { echo "screenshots: the virtual Varnet could not be chosen" >&2; exit 1; }
+talvion_start_update "$window" "$work/silent/device.log" || { echo "screenshots: the update did not start" >&2; exit 1; }
 
 # The tenth unanswered status query is followed by a second of waiting, then the error text.
-deadline=$((SECONDS + 60))
-until [ "$(grep -c 'rx F0 00 6B 2D 7F 55 51 05 F7' "$work/silent/device.log" 2>/dev/null)" = 10 ]; do
-    [ $SECONDS -lt $deadline ] || { echo "screenshots: the status queries did not come" >&2; exit 1; }
-    sleep 0.2
-done
+tenth_query() { [ "$(grep -c 'rx F0 00 6B 2D 7F 55 51 05 F7' "$work/silent/device.log")" = 10 ]; }
+talvion_wait_until 60 tenth_query || { echo "screenshots: the status queries did not come" >&2; exit 1; }
 sleep 2
 import -window "$window" "$out/screenshot-error.png"
 echo "  $out/screenshot-error.png"
 
 # The list is a window of its own over the main one: the picture is of the screen there.
 talvion_click "$window" 325 170
+talvion_wait_until 5 talvion_list_open || { echo "screenshots: the output list did not open" >&2; exit 1; }
 eval "$(xdotool getwindowgeometry --shell "$window")"
 import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage "$out/screenshot-device-list.png"
 echo "  $out/screenshot-device-list.png"

@@ -18,6 +18,7 @@ sleep 0.3
 failures=0
 data=' rx F0 00 6B 2D 7F 55 51 03 '
 data_messages() { grep -c "$data" "$TALVION_VIRTUAL_DEVICE_LOG" 2>/dev/null || true; }
+at_least_data_messages() { [ "$(data_messages)" -ge "$1" ]; }
 
 # close_during PHASE BEHAVIOUR RATE WAIT-COMMAND [FIRMWARE-FILE]
 close_during() {
@@ -30,9 +31,9 @@ close_during() {
         echo "FAIL: $phase: no window"; failures=$((failures + 1)); kill $pid; return
     fi
     sleep 0.5
-    talvion_choose_last_device "$window" output
-    talvion_choose_last_device "$window" input
-    talvion_press_update "$window" ${5:+file}
+    if ! talvion_choose_devices "$window" ${5:+file} || ! talvion_start_update "$window" "$TALVION_VIRTUAL_DEVICE_LOG" ${5:+file}; then
+        echo "FAIL: $phase: the update did not start"; failures=$((failures + 1)); kill $pid; wait $pid; return
+    fi
 
     if ! eval "$4"; then
         echo "FAIL: $phase: the update never got there"; failures=$((failures + 1)); kill $pid; wait $pid; return
@@ -57,8 +58,8 @@ close_during() {
     fi
 }
 
-first_section='until [ "$(data_messages)" -ge 200 ]; do sleep 0.1; done; [ "$(data_messages)" -lt 16000 ]'
-second_section='until [ "$(data_messages)" -ge 17000 ]; do sleep 0.1; done; ! grep -q "rx F0 00 6B 2D 7F 55 51 04 F7$" "$TALVION_VIRTUAL_DEVICE_LOG"'
+first_section='talvion_wait_until 30 at_least_data_messages 200 && ! at_least_data_messages 16000'
+second_section='talvion_wait_until 60 at_least_data_messages 17000 && ! grep -q "rx F0 00 6B 2D 7F 55 51 04 F7$" "$TALVION_VIRTUAL_DEVICE_LOG"'
 burn='talvion_wait_log "$TALVION_VIRTUAL_DEVICE_LOG" " rx F0 00 6B 2D 7F 55 51 04 F7" 60 && sleep 1'
 status='talvion_wait_log "$TALVION_VIRTUAL_DEVICE_LOG" " rx F0 00 6B 2D 7F 55 51 05 F7" 60 && sleep 0.7'
 generic='talvion_wait_log "$TALVION_VIRTUAL_DEVICE_LOG" " rx F0 01 " 20 && sleep 0.5'
