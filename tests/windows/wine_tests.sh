@@ -56,14 +56,31 @@ close_limit=5
 # window_size ID: prints the window's width and height as X sees them.
 window_size() { xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}'; }
 
-# press_close ID: clicks the close button. JUCE draws the title bar itself: 26 pixels high inside a
-# 4-pixel border, buttons 23 wide, the close button the rightmost with a quarter of its width to
-# spare; its disc's centre is 21 pixels from the window's right edge and 17 from its top.
-press_close() {
-    local width height
+# close_window ID PID: clicks the close button and waits up to close_limit seconds, counted from
+# the first click, for the program to end; sets code as wait_exit does and clicks to the number of
+# clicks. JUCE draws the title bar itself: 26 pixels high inside a 4-pixel border, buttons 23 wide,
+# the close button the rightmost with a quarter of its width to spare; its disc's centre is 21
+# pixels from the window's right edge and 17 from its top. On a busy machine a click that comes
+# while Wine is still bringing a new window up is lost, so the click is repeated every 1.5 s while
+# the program runs, three times at most.
+close_window() {
+    local width height start now last_click
     read -r width height < <(window_size "$1")
     sleep 0.5
-    xdotool mousemove --window "$1" $((width - 21)) 17 click 1
+    start=$(date +%s%N); last_click=0; clicks=0
+    while kill -0 "$2" 2>/dev/null; do
+        now=$(date +%s%N)
+        if [ $(((now - start) / 1000000)) -ge $((close_limit * 1000)) ]; then
+            code=124; kill "$2"; wait "$2" 2>/dev/null; return
+        fi
+        if [ $clicks -lt 3 ] && [ $(((now - last_click) / 1000000)) -ge 1500 ]; then
+            xdotool mousemove --window "$1" $((width - 21)) 17 click 1 2>/dev/null
+            last_click=$now; clicks=$((clicks + 1))
+        fi
+        sleep 0.1
+    done
+    close_ms=$((($(date +%s%N) - start) / 1000000))
+    wait "$2"; code=$?
 }
 
 # run_talvion [ARGS...]: starts the exe from its folder, as Windows' shell would.
@@ -91,10 +108,8 @@ if id=$(wait_window "$title" 60); then
     [ "$(count_windows "$title")" = 1 ] && pass "still one main window" \
         || fail "$(count_windows "$title") main windows after the second start"
 
-    press_close "$id"
-    start=$SECONDS
-    wait_exit $pid $close_limit
-    [ "$code" = 0 ] && pass "the close button ends the program with 0 after $((SECONDS - start)) s" \
+    close_window "$id" $pid
+    [ "$code" = 0 ] && pass "the close button ends the program with 0 after $close_ms ms ($clicks click(s))" \
         || fail "close gave exit code $code"
 else
     fail "no window titled '$title'"
@@ -114,8 +129,7 @@ if box=$(wait_window "File not found" 30); then
         pass "built-in firmware once the box is answered"
         # The window is shown while the box's modal loop unwinds; a click before it settles is lost.
         sleep 1
-        press_close "$id"
-        wait_exit $pid $close_limit
+        close_window "$id" $pid
         [ "$code" = 0 ] || fail "close after the box gave exit code $code"
     else
         fail "no main window after answering the box"
@@ -130,8 +144,7 @@ printf '\xf0\x01\x02\xf7' > "$WINEPREFIX/drive_c/Talvion/update.syx"
 run_talvion 'C:\Talvion\update.syx'
 if id=$(wait_window "update version 0.00" 30); then
     pass "a loaded file names the window"
-    press_close "$id"
-    wait_exit $pid $close_limit
+    close_window "$id" $pid
     [ "$code" = 0 ] || fail "close with a loaded file gave exit code $code"
 else
     fail "no window titled 'update version 0.00'"
