@@ -29,14 +29,11 @@ sleep 0.3
 "$talvion" & pid=$!
 if id=$(wait_window "$title"); then
     pass "main window titled '$title'"
-    sleep 0.5
+    wait_final_size "$id" && pass "650 x 400" || fail "window is $(window_size "$id" | tr ' ' x)"
     geometry=$(xwininfo -id "$id")
-    width=$(awk '/Width:/ {print $2}' <<< "$geometry")
-    height=$(awk '/Height:/ {print $2}' <<< "$geometry")
     x=$(awk '/Absolute upper-left X:/ {print $4}' <<< "$geometry")
     y=$(awk '/Absolute upper-left Y:/ {print $4}' <<< "$geometry")
     read -r screen_w screen_h < <(xwininfo -root | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
-    [ "$width" = 650 ] && [ "$height" = 400 ] && pass "650 x 400" || fail "window is ${width} x ${height}"
     [ "$x" = $(((screen_w - 650) / 2)) ] && [ "$y" = $(((screen_h - 400) / 2)) ] \
         && pass "centred" || fail "window at $x,$y on a ${screen_w} x ${screen_h} screen"
 

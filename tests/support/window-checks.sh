@@ -27,3 +27,13 @@ wait_exit() {
     done
     wait "$1"; code=$?
 }
+
+# window_size ID: prints the window's width and height as X sees them.
+window_size() { xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}'; }
+
+# wait_final_size ID: Talvion shows its window before it centres it and pins it to 650 by 400, so a
+# window found by its title may still have its first size; waits up to 10 s for the final one.
+wait_final_size() {
+    for _ in $(seq 100); do [ "$(window_size "$1")" = "650 400" ] && return 0; sleep 0.1; done
+    return 1
+}

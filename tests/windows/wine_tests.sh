@@ -49,41 +49,26 @@ cp "$exe" "$program"
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/window-checks.sh"
 
-# Without an update running a close ends the program at once, in well under a second here. Now
-# and then, with the other tests running beside it, a close has gone unanswered for more than 5 s
-# (cause not found); the limit leaves room for that and still catches a close that hangs.
-close_limit=20
+# Without an update running a close ends the program at once (well under a second here); the
+# limit leaves room for a loaded machine.
+close_limit=5
 
-# window_size ID: prints the window's width and height as X sees them.
-window_size() { xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}'; }
 
-# close_window ID PID: clicks the close button and waits up to close_limit seconds, counted from
-# the first click, for the program to end; sets code as wait_exit does, close_ms to the time taken
-# and clicks to the number of clicks. JUCE draws the title bar itself: 26 pixels high inside a
-# 4-pixel border, buttons 23 wide, the close button the rightmost with a quarter of its width to
-# spare; its disc's centre is 21 pixels from the window's right edge and 17 from its top. The
-# pointer comes from inside the window, as a user's would, and a click that is lost is repeated
-# every 2 s. A close that fails leaves a picture of the screen in the work folder.
+# close_window ID PID: clicks the close button once the window has its final size and waits up to
+# close_limit seconds for the program to end; sets code as wait_exit does and close_ms to the time
+# taken. JUCE draws the title bar itself: 26 pixels high inside a 4-pixel border, buttons 23 wide,
+# the close button the rightmost with a quarter of its width to spare; its disc's centre is 21
+# pixels from the window's right edge and 17 from its top. A close that fails leaves a picture of
+# the screen in the work folder.
 close_window() {
-    local width height start now last_click=0
-    read -r width height < <(window_size "$1")
+    local start
+    wait_final_size "$1"
     sleep 0.5
-    start=$(date +%s%N); clicks=0
-    while kill -0 "$2" 2>/dev/null; do
-        now=$(date +%s%N)
-        if [ $(((now - start) / 1000000)) -ge $((close_limit * 1000)) ]; then
-            import -window root "$work/close-failed-$clicks-clicks.png" 2>/dev/null
-            code=124; kill "$2"; wait "$2" 2>/dev/null; return
-        fi
-        if [ $(((now - last_click) / 1000000)) -ge 2000 ]; then
-            xdotool mousemove --window "$1" $((width / 2)) $((height / 2)) sleep 0.1 \
-                    mousemove --window "$1" $((width - 21)) 17 sleep 0.1 click 1 2>/dev/null
-            last_click=$now; clicks=$((clicks + 1))
-        fi
-        sleep 0.1
-    done
+    start=$(date +%s%N)
+    xdotool mousemove --window "$1" $((650 - 21)) 17 click 1
+    wait_exit "$2" $close_limit
     close_ms=$((($(date +%s%N) - start) / 1000000))
-    wait "$2"; code=$?
+    [ "$code" = 124 ] && import -window root "$work/close-failed.png" 2>/dev/null
 }
 
 # run_talvion [ARGS...]: starts the exe from its folder, as Windows' shell would.
@@ -98,9 +83,7 @@ title="Varnet version 4.02 - R1737"
 run_talvion
 if id=$(wait_window "$title" 60); then
     pass "main window titled '$title'"
-    sleep 0.5
-    read -r width height < <(window_size "$id")
-    [ "$width" = 650 ] && [ "$height" = 400 ] && pass "650 x 400" || fail "window is ${width} x ${height}"
+    wait_final_size "$id" && pass "650 x 400" || fail "window is $(window_size "$id" | tr ' ' x)"
 
     start=$SECONDS
     (cd "$(dirname "$program")" && exec wine "$program") >> "$work/talvion.log" 2>&1 & second=$!
@@ -112,7 +95,7 @@ if id=$(wait_window "$title" 60); then
         || fail "$(count_windows "$title") main windows after the second start"
 
     close_window "$id" $pid
-    [ "$code" = 0 ] && pass "the close button ends the program with 0 after $close_ms ms ($clicks click(s))" \
+    [ "$code" = 0 ] && pass "the close button ends the program with 0 after $close_ms ms" \
         || fail "close gave exit code $code"
 else
     fail "no window titled '$title'"
@@ -130,10 +113,8 @@ if box=$(wait_window "File not found" 30); then
     xdotool key --clearmodifiers Return
     if id=$(wait_window "$title" 15); then
         pass "built-in firmware once the box is answered"
-        # The window is shown while the box's modal loop unwinds; a click before it settles is lost.
-        sleep 1
         close_window "$id" $pid
-        [ "$code" = 0 ] && pass "close after the box: 0 after $close_ms ms ($clicks click(s))" \
+        [ "$code" = 0 ] && pass "close after the box: 0 after $close_ms ms" \
             || fail "close after the box gave exit code $code"
     else
         fail "no main window after answering the box"
@@ -149,7 +130,7 @@ run_talvion 'C:\Talvion\update.syx'
 if id=$(wait_window "update version 0.00" 30); then
     pass "a loaded file names the window"
     close_window "$id" $pid
-    [ "$code" = 0 ] && pass "close with a loaded file: 0 after $close_ms ms ($clicks click(s))" \
+    [ "$code" = 0 ] && pass "close with a loaded file: 0 after $close_ms ms" \
         || fail "close with a loaded file gave exit code $code"
 else
     fail "no window titled 'update version 0.00'"
