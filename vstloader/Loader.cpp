@@ -108,12 +108,14 @@ void findPluginName (const PathBuffer& fullName)
 
 // Under any name but the shipped one the DLL belongs to the Polyvane application of that name,
 // if one is registered, and otherwise to Sonavel XL with the VSTi variant of the real plug-in.
+// An empty name (a file name of four characters or fewer) names no application: its key path
+// would end in a backslash and open the parent key that every Polyvane application has.
 bool chooseKeyPath (PathBuffer& keyPath, bool& vsti)
 {
     polyvane = false;
     vsti = ! equalIgnoringCase (pluginName, shippedName);
 
-    if (! vsti)
+    if (! vsti || pluginName[0] == 0)
         return copyText (keyPath, sizeof keyPath, sonavelKeyPath);
 
     copyText (keyPath, sizeof keyPath, polyvaneKeyPrefix);
@@ -185,6 +187,17 @@ bool enterFolder (const PathBuffer& folder, PathBuffer& savedDirectory)
     return true;
 }
 
+// OpenFile fails for a path that does not fit its OFSTRUCT even when the file is there, so a longer
+// path is tested by its attributes; a folder counts as missing there, as it does for OpenFile.
+bool fileExists (const PathBuffer& path)
+{
+    if (strnlen (path, sizeof path) < openFilePathSize)
+        return os->openFileExists (path);
+
+    const uint32_t attributes = os->getFileAttributes (path);
+    return attributes != invalidFileAttributes && (attributes & fileAttributeDirectory) == 0;
+}
+
 // A real plug-in without ConnectVST stays loaded until detachLoader frees it.
 bool loadRealPlugin (PathBuffer& path, bool vsti)
 {
@@ -194,7 +207,7 @@ bool loadRealPlugin (PathBuffer& path, bool vsti)
     PathBuffer existencePath;
     copyText (existencePath, sizeof existencePath, path);
 
-    if (! os->fileExists (existencePath))
+    if (! fileExists (existencePath))
         return failWithMessage (path, missingFileCaption, messageStyleOk);
 
     realPlugin = os->loadLibrary (path);

@@ -45,17 +45,25 @@ struct OsCalls
     // As GetCurrentDirectoryA: the length written, the size needed when it does not fit, 0 on failure.
     uint32_t (*getCurrentDirectory) (uint32_t size, char* directory);
     bool (*setCurrentDirectory) (const char* directory);
-    bool (*fileExists) (const char* path);
+    // As OpenFile with OF_EXIST: it answers only for paths shorter than openFilePathSize and fails
+    // for longer ones even when the file is there.
+    bool (*openFileExists) (const char* path);
+    // As GetFileAttributesA: the attribute bits, or invalidFileAttributes when the path names nothing.
+    uint32_t (*getFileAttributes) (const char* path);
     OsHandle (*loadLibrary) (const char* path);
     OsProc (*getProcAddress) (OsHandle module, const char* name);
     bool (*freeLibrary) (OsHandle module);
     bool (*messageBox) (const char* text, const char* caption, uint32_t style);
 };
 
-// The Windows values of the access right and the message styles that the loader uses.
+// The Windows values of the access right, the message styles, OpenFile's path buffer size
+// (OFS_MAXPATHNAME, the NUL included) and the file attributes that the loader uses.
 constexpr uint32_t keyReadAccess = 0x20019;
 constexpr uint32_t messageStyleOk = 0x0;
 constexpr uint32_t messageStyleTaskModal = 0x2000;
+constexpr uint32_t openFilePathSize = 128;
+constexpr uint32_t invalidFileAttributes = 0xFFFFFFFF;
+constexpr uint32_t fileAttributeDirectory = 0x10;
 
 //==============================================================================
 // Finds and loads the real plug-in for the DLL whose module handle is given; on failure shows

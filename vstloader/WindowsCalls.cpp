@@ -5,6 +5,9 @@
 static_assert (keyReadAccess == static_cast<uint32_t> (KEY_READ));
 static_assert (messageStyleOk == static_cast<uint32_t> (MB_OK));
 static_assert (messageStyleTaskModal == static_cast<uint32_t> (MB_TASKMODAL));
+static_assert (openFilePathSize == OFS_MAXPATHNAME);
+static_assert (invalidFileAttributes == INVALID_FILE_ATTRIBUTES);
+static_assert (fileAttributeDirectory == FILE_ATTRIBUTE_DIRECTORY);
 
 namespace
 {
@@ -49,10 +52,15 @@ bool setCurrentDirectory (const char* directory)
 }
 
 // OF_EXIST opens the file and closes it again at once: nothing is left open.
-bool fileExists (const char* path)
+bool openFileExists (const char* path)
 {
     OFSTRUCT details = {};
     return OpenFile (path, &details, OF_EXIST) != HFILE_ERROR;
+}
+
+uint32_t getFileAttributes (const char* path)
+{
+    return GetFileAttributesA (path);
 }
 
 OsHandle loadLibrary (const char* path)
@@ -76,6 +84,6 @@ bool messageBox (const char* text, const char* caption, uint32_t style)
 }
 } // namespace
 
-const OsCalls windowsCalls = { getModuleFileName, openCurrentUserKey, queryValue,  closeKey,
-                               getCurrentDirectory, setCurrentDirectory, fileExists, loadLibrary,
-                               getProcAddress,    freeLibrary,        messageBox };
+const OsCalls windowsCalls = { getModuleFileName,   openCurrentUserKey,  queryValue,     closeKey,
+                               getCurrentDirectory, setCurrentDirectory, openFileExists, getFileAttributes,
+                               loadLibrary,         getProcAddress,      freeLibrary,    messageBox };

@@ -6,6 +6,14 @@ FakeWindows fake;
 
 namespace
 {
+// OpenFile's OFSTRUCT holds a path of 127 characters and its NUL (OFS_MAXPATHNAME); Windows and
+// Wine both fail OF_EXIST for a longer path, whether or not the file is there.
+constexpr size_t openFilePathBytes = 128;
+
+constexpr uint32_t archiveAttribute = 0x20;
+constexpr uint32_t directoryAttribute = 0x10;
+constexpr uint32_t noAttributes = 0xFFFFFFFF;
+
 // Library handles are positions in fake.loadedPaths, counted from 1.
 OsHandle handleOfLibrary (size_t index)
 {
@@ -39,16 +47,22 @@ uint32_t getModuleFileName (OsHandle module, char* name, uint32_t size)
     return size;
 }
 
+// As on Windows, trailing backslashes are ignored: "A\B\" opens the key "A\B".
 bool openCurrentUserKey (const char* keyPath, uint32_t access, OsHandle* key)
 {
     fake.openedKeyPaths.push_back (keyPath);
     fake.openAccessRights.push_back (access);
 
-    if (fake.registry.count (keyPath) == 0 || static_cast<int> (fake.openedKeyPaths.size()) == fake.failingOpenNumber)
+    std::string path = keyPath;
+
+    while (! path.empty() && path.back() == '\\')
+        path.pop_back();
+
+    if (fake.registry.count (path) == 0 || static_cast<int> (fake.openedKeyPaths.size()) == fake.failingOpenNumber)
         return false;
 
     ++fake.keysOpen;
-    *key = &fake.registry[keyPath];
+    *key = &fake.registry[path];
     return true;
 }
 
@@ -106,10 +120,23 @@ bool setCurrentDirectory (const char* directory)
     return true;
 }
 
-bool fileExists (const char* path)
+bool openFileExists (const char* path)
 {
-    fake.existenceTests.push_back (path);
-    return fake.files.count (path) != 0;
+    fake.openFileTests.push_back (path);
+    return std::strlen (path) < openFilePathBytes && fake.files.count (path) != 0;
+}
+
+uint32_t getFileAttributes (const char* path)
+{
+    fake.attributeQueries.push_back (path);
+
+    if (fake.files.count (path) != 0)
+        return archiveAttribute;
+
+    if (fake.folders.count (path) != 0 || fake.folders.count (std::string (path) + '\\') != 0)
+        return directoryAttribute;
+
+    return noAttributes;
 }
 
 OsHandle loadLibrary (const char* path)
@@ -151,6 +178,6 @@ bool messageBox (const char* text, const char* caption, uint32_t style)
 }
 } // namespace
 
-const OsCalls fakeCalls = { getModuleFileName, openCurrentUserKey, queryValue,     closeKey,
-                            getCurrentDirectory, setCurrentDirectory, fileExists, loadLibrary,
-                            getProcAddress,    freeLibrary,        messageBox };
+const OsCalls fakeCalls = { getModuleFileName,   openCurrentUserKey,  queryValue,     closeKey,
+                            getCurrentDirectory, setCurrentDirectory, openFileExists, getFileAttributes,
+                            loadLibrary,         getProcAddress,      freeLibrary,    messageBox };

@@ -49,7 +49,8 @@ struct FakeWindows
     std::vector<uint32_t> openAccessRights;
     int keysOpen = 0;
     std::vector<std::string> directoriesSet;
-    std::vector<std::string> existenceTests;
+    std::vector<std::string> openFileTests;
+    std::vector<std::string> attributeQueries;
     std::vector<std::string> loadedPaths;
     std::vector<std::string> directoryAtLoad;
     std::vector<std::string> freedPaths;

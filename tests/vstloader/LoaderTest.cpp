@@ -11,7 +11,8 @@
 namespace
 {
 const std::string sonavelKey = "SOFTWARE\\Arvenon\\Sonavel XL";
-const std::string novaKey = "SOFTWARE\\Arvenon\\Polyvane\\Nova";
+const std::string polyvaneKey = "SOFTWARE\\Arvenon\\Polyvane";
+const std::string novaKey = polyvaneKey + "\\Nova";
 const std::string sonavelWin32 = "C:\\Sonavel XL\\Win32\\";
 const std::string novaWin32 = "D:\\Polyvane Nova\\Win32\\";
 const std::string missingFileCaption = "Sonavel VST Error - Failed to find:";
@@ -45,6 +46,13 @@ std::string longProgramPath (size_t length)
     const std::string path = "C:\\" + std::string (length - 3, 'p');
     addInstallation (sonavelKey, path, path + "\\Win32\\");
     return path;
+}
+
+// A Sonavel XL installation whose real plug-in "SonavelVST.dll" has a full path of the given length.
+std::string realPluginWithPathLength (size_t length)
+{
+    const std::string file = "\\Win32\\SonavelVST.dll";
+    return longProgramPath (length - file.size()) + file;
 }
 
 class LoaderTest : public testing::Test
@@ -169,6 +177,46 @@ TEST_F (LoaderTest, OtherNameWithoutAPolyvaneKeyUsesSonavelXlWithTheVstiPlugin)
     EXPECT_EQ (fake.connectCalls.at (0).polyvane, 0);
 }
 
+TEST_F (LoaderTest, PolyvaneKeyThatCannotBeOpenedCountsAsMissing)
+{
+    addNova();
+    fake.failingOpenNumber = 1;
+
+    ASSERT_TRUE (attach());
+    forwardEntry (hostCallback);
+
+    EXPECT_EQ (fake.openedKeyPaths, (std::vector<std::string> { novaKey, sonavelKey }));
+    EXPECT_EQ (fake.loadedPaths, std::vector<std::string> { sonavelWin32 + "SonavelVSTi.dll" });
+    EXPECT_EQ (fake.connectCalls.at (0).nameText, "Nova");
+    EXPECT_EQ (fake.connectCalls.at (0).polyvane, 0);
+}
+
+//==============================================================================
+// A file name of four characters or fewer leaves the plug-in name empty. The key that holds every
+// Polyvane application's key exists whenever one is installed, and here even has a "Program Path".
+class EmptyNameTest : public LoaderTest, public testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P (EmptyNameTest, UsesSonavelXlWithTheVstiPluginWithoutTryingAPolyvaneKey)
+{
+    addInstallation (polyvaneKey, "D:\\Polyvane", "D:\\Polyvane\\Win32\\");
+    fake.moduleFileName = GetParam();
+
+    ASSERT_TRUE (attach());
+    forwardEntry (hostCallback);
+
+    EXPECT_TRUE (fake.messages.empty());
+    EXPECT_EQ (fake.openedKeyPaths, std::vector<std::string> { sonavelKey });
+    EXPECT_EQ (fake.loadedPaths, std::vector<std::string> { sonavelWin32 + "SonavelVSTi.dll" });
+    ASSERT_EQ (fake.connectCalls.size(), 1u);
+    EXPECT_EQ (fake.connectCalls[0].nameText, "");
+    EXPECT_EQ (fake.connectCalls[0].polyvane, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (ShortFileNames, EmptyNameTest,
+                          testing::Values ("C:\\VST\\.dll", "C:\\VST\\x.dl", "C:\\VST\\abcd", "C:ab", "C:\\VST\\"));
+
 //==============================================================================
 struct MessageCase
 {
@@ -211,6 +259,10 @@ INSTANTIATE_TEST_SUITE_P (
                       novaKey, messageStyleOk },
         MessageCase { "SonavelKeyCannotBeOpened",
                       [] { fake.registry.erase (sonavelKey); },
+                      "Sonavel VST - Error opening RegKey\n\nYou must run Sonavel XL before using the VST plug-in.",
+                      sonavelKey, messageStyleOk },
+        MessageCase { "SonavelKeyMissingForEmptyNameWithPolyvaneInstalled",
+                      [] { fake.moduleFileName = "C:\\VST\\.dll"; fake.registry[polyvaneKey]; fake.registry.erase (sonavelKey); },
                       "Sonavel VST - Error opening RegKey\n\nYou must run Sonavel XL before using the VST plug-in.",
                       sonavelKey, messageStyleOk },
         MessageCase { "SonavelKeyMissingForOtherName",
@@ -270,7 +322,7 @@ TEST_F (LoaderTest, ProgramPathWithOrWithoutBackslashGivesOneBeforeWin32)
         ASSERT_TRUE (attach());
 
         EXPECT_EQ (fake.directoriesSet, (std::vector<std::string> { sonavelWin32, "C:\\Host" }));
-        EXPECT_EQ (fake.existenceTests, std::vector<std::string> { sonavelWin32 + "SonavelVST.dll" });
+        EXPECT_EQ (fake.openFileTests, std::vector<std::string> { sonavelWin32 + "SonavelVST.dll" });
         EXPECT_EQ (fake.loadedPaths, std::vector<std::string> { sonavelWin32 + "SonavelVST.dll" });
         TearDown();
     }
@@ -425,6 +477,50 @@ TEST_F (LoaderTest, RealPluginPathUpTo255CharactersLoads)
     EXPECT_EQ (fake.loadedPaths, std::vector<std::string> { realPlugin });
 }
 
+// OpenFile can only test paths of up to 127 characters; longer ones are tested by their attributes.
+class RealPluginPathLengthTest : public LoaderTest, public testing::WithParamInterface<size_t>
+{
+};
+
+TEST_P (RealPluginPathLengthTest, ExistingRealPluginLoads)
+{
+    const std::string realPlugin = realPluginWithPathLength (GetParam());
+    const std::vector<std::string> testedOnce { realPlugin };
+    const bool fitsOpenFile = GetParam() < 128;
+
+    ASSERT_TRUE (attach());
+
+    EXPECT_EQ (realPlugin.size(), GetParam());
+    EXPECT_EQ (fake.openFileTests, fitsOpenFile ? testedOnce : std::vector<std::string> {});
+    EXPECT_EQ (fake.attributeQueries, fitsOpenFile ? std::vector<std::string> {} : testedOnce);
+    EXPECT_EQ (fake.loadedPaths, testedOnce);
+}
+
+TEST_P (RealPluginPathLengthTest, MissingRealPluginIsReported)
+{
+    const std::string realPlugin = realPluginWithPathLength (GetParam());
+    fake.files.erase (realPlugin);
+
+    EXPECT_FALSE (attach());
+
+    expectFailureMessage (realPlugin, missingFileCaption, messageStyleOk);
+    EXPECT_TRUE (fake.loadedPaths.empty());
+}
+
+TEST_P (RealPluginPathLengthTest, FolderInPlaceOfTheRealPluginIsReportedAsMissing)
+{
+    const std::string realPlugin = realPluginWithPathLength (GetParam());
+    fake.files.erase (realPlugin);
+    fake.folders.insert (realPlugin + "\\");
+
+    EXPECT_FALSE (attach());
+
+    expectFailureMessage (realPlugin, missingFileCaption, messageStyleOk);
+    EXPECT_TRUE (fake.loadedPaths.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P (Lengths, RealPluginPathLengthTest, testing::Values (60, 127, 128, 129, 200, 255));
+
 TEST_F (LoaderTest, RealPluginPathOf256CharactersIsReportedAsMissing)
 {
     const std::string realPlugin = longProgramPath (235) + "\\Win32\\SonavelVST.dll";
@@ -432,7 +528,8 @@ TEST_F (LoaderTest, RealPluginPathOf256CharactersIsReportedAsMissing)
     EXPECT_FALSE (attach());
 
     expectFailureMessage (realPlugin.substr (0, 255), missingFileCaption, messageStyleOk);
-    EXPECT_TRUE (fake.existenceTests.empty());
+    EXPECT_TRUE (fake.openFileTests.empty());
+    EXPECT_TRUE (fake.attributeQueries.empty());
     EXPECT_TRUE (fake.loadedPaths.empty());
 }
 
