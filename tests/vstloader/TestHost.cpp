@@ -6,7 +6,11 @@
 //   vst_test_host refuse DLL CAPTION TEXT
 //       the DLL refuses to load after exactly one message box with this caption and text
 //       (a backslash followed by n in TEXT stands for a line feed)
+// Either may follow one of these, for a key under HKEY_CURRENT_USER:
+//   deny-read KEY                     nobody may read the key from before the load on
+//   deny-read-after-first-open KEY    nobody may read the key from its second open on
 #include "RealPluginRecord.h"
+#include "RegistryRace.h"
 
 #include <atomic>
 #include <cstdio>
@@ -282,19 +286,45 @@ int expectRefusal (const char* dll, const std::string& caption, const std::strin
 
     return failures == 0 ? 0 : 1;
 }
+
+// Runs the load or refusal that the arguments ask for; 2 when they ask for neither.
+int runMode (const std::vector<std::string>& arguments)
+{
+    const std::string mode = arguments.empty() ? "" : arguments[0];
+
+    if (mode == "load" && arguments.size() == 5)
+        return expectLoad (arguments[1].c_str(), arguments[2], std::atoi (arguments[3].c_str()), arguments[4]);
+
+    if (mode == "refuse" && arguments.size() == 4)
+        return expectRefusal (arguments[1].c_str(), arguments[2], decodeLineFeeds (arguments[3]));
+
+    std::printf ("usage: vst_test_host [deny-read KEY | deny-read-after-first-open KEY]\n"
+                 "                     load DLL PLUGIN_NAME POLYVANE REAL_PLUGIN_PATH\n"
+                 "                   | refuse DLL CAPTION TEXT\n");
+    return 2;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
-    const std::string mode = argc > 1 ? argv[1] : "";
+    std::vector<std::string> arguments (argv + 1, argv + argc);
+    const std::string denial = arguments.size() > 2 ? arguments[0] : "";
+    const bool beforeLoad = denial == "deny-read";
+    const bool afterFirstOpen = denial == "deny-read-after-first-open";
 
-    if (mode == "load" && argc == 6)
-        return expectLoad (argv[2], argv[3], std::atoi (argv[4]), argv[5]);
+    if (beforeLoad)
+        check (denyReading (arguments[1].c_str()), "the key " + arguments[1] + " can no longer be read");
 
-    if (mode == "refuse" && argc == 5)
-        return expectRefusal (argv[2], argv[3], decodeLineFeeds (argv[4]));
+    if (afterFirstOpen)
+        check (denyReadingAfterFirstOpen (arguments[1].c_str()), "RegOpenKeyExA is redirected");
 
-    std::printf ("usage: vst_test_host load DLL PLUGIN_NAME POLYVANE REAL_PLUGIN_PATH\n"
-                 "       vst_test_host refuse DLL CAPTION TEXT\n");
-    return 2;
+    if (beforeLoad || afterFirstOpen)
+        arguments.erase (arguments.begin(), arguments.begin() + 2);
+
+    const int status = runMode (arguments);
+
+    if (afterFirstOpen)
+        check (readingWasDeniedBetweenOpens(), "reading was denied between the first and the second open of the key");
+
+    return failures == 0 ? status : 1;
 }

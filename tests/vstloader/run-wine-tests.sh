@@ -66,10 +66,14 @@ install "Polyvane Refuses" SonavelVSTi.dll refusing
 install "Polyvane NoEntry" SonavelVSTi.dll noentry
 
 # The loader under each name a test loads it by; the letter-case copy needs a folder of its own.
+# ".dll" and "x.dl" are file names too short to leave a plug-in name.
 mkdir -p "$drive/Host/VST" "$drive/Host/Case"
-for name in "Sonavel VST" "Other Name" Nova NoValue Empty NoFolder NoFile Refuses NoEntry; do
+for name in "Sonavel VST" "Other Name" Nova NoValue Empty NoFolder NoFile Refuses NoEntry Unreadable ReadOnce \
+            Long127 Long128 Long255 LongNoFile; do
     cp "$dll" "$drive/Host/VST/$name.dll"
 done
+cp "$dll" "$drive/Host/VST/.dll"
+cp "$dll" "$drive/Host/VST/x.dl"
 cp "$dll" "$drive/Host/Case/sonavel vst.DLL"
 
 regAdd() { wine reg add "$@" /f > /dev/null 2>&1; }
@@ -87,6 +91,22 @@ regAdd "$polyvaneKey\\NoFolder" /v "Program Path" /t REG_SZ /d 'C:\Polyvane Miss
 regAdd "$polyvaneKey\\NoFile" /v "Program Path" /t REG_SZ /d 'C:\Polyvane NoFile'
 regAdd "$polyvaneKey\\Refuses" /v "Program Path" /t REG_SZ /d 'C:\Polyvane Refuses'
 regAdd "$polyvaneKey\\NoEntry" /v "Program Path" /t REG_SZ /d 'C:\Polyvane NoEntry\'
+regAdd "$polyvaneKey\\Unreadable" /v "Program Path" /t REG_SZ /d 'C:\Polyvane Nova\'
+regAdd "$polyvaneKey\\ReadOnce" /v "Program Path" /t REG_SZ /d 'C:\Polyvane Nova\'
+
+# longInstallation NAME LENGTH: the Polyvane application NAME, installed so that the full path of
+# its real plug-in has LENGTH characters (the 3 of "C:\" included); sets longPath to that path and
+# longFile to the file's place in the prefix.
+longInstallation() {
+    local folder="Polyvane $1/" tail='\Win32\SonavelVSTi.dll'
+    folder+=$(printf "%$(($2 - 3 - ${#folder} - ${#tail}))s" '' | tr ' ' p)
+    install "$folder" SonavelVSTi.dll working
+    longFile="$drive/$folder/Win32/SonavelVSTi.dll"
+    folder=${folder//\//\\}
+    regAdd "$polyvaneKey\\$1" /v "Program Path" /t REG_SZ /d "C:\\$folder"
+    longPath="C:\\$folder$tail"
+    [ ${#longPath} -eq "$2" ] || { echo "longInstallation $1: the path has ${#longPath} characters" >&2; exit 1; }
+}
 
 # host DESCRIPTION ARGUMENTS...: one run of the test host, from the folder C:\Host.
 host() {
@@ -116,6 +136,22 @@ host "real plug-in missing" refuse "$vst\\NoFile.dll" "Sonavel VST Error - Faile
 host "real plug-in refuses to load" refuse "$vst\\Refuses.dll" "Failed to load" 'C:\Polyvane Refuses\Win32\SonavelVSTi.dll'
 host "real plug-in without ConnectVST" refuse "$vst\\NoEntry.dll" 'Failed to find "ConnectVST" in' \
     'C:\Polyvane NoEntry\Win32\SonavelVSTi.dll'
+
+host "name too short to keep, with Polyvane installed" load "$vst\\.dll" "" 0 "$sonavelWin32\\SonavelVSTi.dll"
+host "name of four characters, with Polyvane installed" load "$vst\\x.dl" "" 0 "$sonavelWin32\\SonavelVSTi.dll"
+host "Polyvane key that cannot be read" deny-read 'SOFTWARE\Arvenon\Polyvane\Unreadable' \
+    load "$vst\\Unreadable.dll" Unreadable 0 "$sonavelWin32\\SonavelVSTi.dll"
+host "Polyvane key found, then unreadable" deny-read-after-first-open 'SOFTWARE\Arvenon\Polyvane\ReadOnce' \
+    refuse "$vst\\ReadOnce.dll" 'SOFTWARE\Arvenon\Polyvane\ReadOnce' "Polyvane VST - Error opening RegKey$pvKeyText"
+
+# OpenFile takes paths of up to 127 characters; the loader must find longer ones as well.
+for length in 127 128 255; do
+    longInstallation "Long$length" "$length"
+    host "real plug-in path of $length characters" load "$vst\\Long$length.dll" "Long$length" 1 "$longPath"
+done
+longInstallation LongNoFile 200
+rm "$longFile"
+host "real plug-in missing at a path of 200 characters" refuse "$vst\\LongNoFile.dll" "Sonavel VST Error - Failed to find:" "$longPath"
 
 regAdd "$sonavelKey" /v "Program Path" /t REG_SZ /d 'C:\Sonavel XL\'
 host "Program Path with a trailing backslash" load "$vst\\Sonavel VST.dll" "Sonavel VST" 0 "$sonavelWin32\\SonavelVST.dll"
