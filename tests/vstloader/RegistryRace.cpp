@@ -129,7 +129,7 @@ bool denyReadingAfterFirstOpen (const char* keyPath)
     if (advapi == nullptr)
         return false;
 
-    originalOpenKey = reinterpret_cast<OpenKeyFunction> (reinterpret_cast<void (*)()> (GetProcAddress (advapi, "RegOpenKeyExA")));
+    originalOpenKey = reinterpret_cast<OpenKeyFunction> (reinterpret_cast<void (*) ()> (GetProcAddress (advapi, "RegOpenKeyExA")));
     racedKey = keyPath;
     racedKeyOpens = 0;
     return originalOpenKey != nullptr && redirectExport (advapi, "RegOpenKeyExA", reinterpret_cast<uintptr_t> (openKeyInRace));
