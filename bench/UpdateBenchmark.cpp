@@ -1,7 +1,9 @@
 // Figures for one update of the built-in image: the protocol's own CPU cost per data message,
-// the number of synchronous progress notifications, the CPU the protocol thread burns while it
-// waits for the device's status, and how close a whole update through the virtual Varnet on a
-// 100,000 bytes/s wire comes to the wire's limit. Prints a table; asserts nothing.
+// the number of synchronous progress notifications, the CPU the protocol thread uses while it
+// waits for the device's status, how soon it sees a status reply that arrives while it waits,
+// and how close a whole update through the virtual Varnet on a 100,000 bytes/s wire comes to the
+// wire's limit, straight into the device and through the guarded port that Talvion uses. Prints
+// a table; asserts nothing.
 
 #include "app/BuiltInFirmwareDescriptor.h"
 #include "device/MidiInterfaceClass.h"
@@ -10,9 +12,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <thread>
 
 namespace
 {
@@ -23,17 +28,14 @@ namespace
         return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
     }
 
-    const std::vector<juce::uint8> statusQuery { 0xf0, 0x00, 0x6b, 0x2d, 0x7f, 0x55, 0x51, 0x05, 0xf7 };
     const std::vector<juce::uint8> statusReply { 0xf0, 0x00, 0x6b, 0x2d, 0x7f, 0x55, 0x51, 0x05, 0x00, 0x00, 0x03, 0xf7 };
 
     //==============================================================================
     // A device that costs nothing: it takes every message at once, notes the protocol thread's CPU
-    // time at the turning points of the procedure and, unless silent, answers each status query.
+    // time at the start and the end of the upload, and answers each status query.
     class NullDevice  : public InterfaceBaseClass
     {
     public:
-        explicit NullDevice (bool answers)  : answersQueries (answers) {}
-
         int readData (juce::uint8* destination, unsigned int maxBytes) override
         {
             unsigned int count = 0;
@@ -43,6 +45,19 @@ namespace
 
             return (int) count;
         }
+
+        // Its reply is queued by sendData() on the protocol thread itself, so nothing can arrive
+        // while that thread waits.
+        bool waitForData (int timeoutMs) override
+        {
+            if (replyPosition < (int) statusReply.size())
+                return true;
+
+            juce::Thread::sleep (timeoutMs);
+            return false;
+        }
+
+        bool waitUntilSent() override                       { return true; }
 
         int sendData (const juce::uint8* message, int numBytes) override
         {
@@ -57,15 +72,7 @@ namespace
                 uploadEndCpu = threadCpuMilliseconds();
                 uploadEnded = true;
             }
-            else if (code == 0x05 && queries++ == 0)
-            {
-                firstQueryCpu = threadCpuMilliseconds();
-                firstQueryTime = juce::Time::getMillisecondCounterHiRes();
-            }
-            else if (code == 0x06)
-                confirmCpu = threadCpuMilliseconds();
-
-            if (code == 0x05 && answersQueries)
+            else if (code == 0x05)
                 replyPosition = 0;
 
             return 0;
@@ -75,11 +82,10 @@ namespace
         int getPreferredHeight() override                   { return 0; }
         void resized() override                             {}
 
-        const bool answersQueries;
         std::atomic<bool> uploadEnded { false };
         std::atomic<int> replyPosition { (int) statusReply.size() };
-        std::atomic<int> dataMessages { 0 }, queries { 0 };
-        std::atomic<double> uploadStartCpu { 0 }, uploadEndCpu { 0 }, firstQueryCpu { 0 }, confirmCpu { 0 }, firstQueryTime { 0 };
+        std::atomic<int> dataMessages { 0 };
+        std::atomic<double> uploadStartCpu { 0 }, uploadEndCpu { 0 };
     };
 
     // Counts the notifications that arrive synchronously from the protocol thread.
@@ -107,8 +113,9 @@ namespace
     class NoPauses  : public ProtocolTiming
     {
     public:
-        void sleep (int) override                               {}
-        bool wait (const juce::Thread&, int) override           { return false; }
+        void sleep (int) override                                       {}
+        bool wait (const juce::Thread&, int) override                   { return false; }
+        bool waitForData (InterfaceBaseClass& device, int) override     { return device.waitForData (0); }
     };
 
     // Skips the burn phase's sleeps but keeps the status query's wait and time-out real.
@@ -141,9 +148,9 @@ namespace
         std::unique_ptr<MeasuredVarnet> protocol;
     };
 
-    void update (Run& run, bool answers, ProtocolTiming& timing, FirmwareDescriptor& firmware)
+    void update (Run& run, ProtocolTiming& timing, FirmwareDescriptor& firmware)
     {
-        run.device = std::make_unique<NullDevice> (answers);
+        run.device = std::make_unique<NullDevice>();
         run.counter = std::make_unique<NotificationCounter> (*run.device);
         run.protocol = std::make_unique<MeasuredVarnet> (run.device.get(), &firmware, timing);
         run.protocol->addChangeListener (run.counter.get());
@@ -155,26 +162,118 @@ namespace
         run.protocol->removeChangeListener (run.counter.get());
     }
 
-    // The real interface, counting the bytes it sends.
-    class CountingMidiInterface  : public MidiInterfaceClass
+    // The real interface, noting the bytes it sends, the protocol thread's CPU time and the moments
+    // that the figures need.
+    class MeasuringMidiInterface  : public MidiInterfaceClass
     {
     public:
         using MidiInterfaceClass::MidiInterfaceClass;
 
         int sendData (const juce::uint8* message, int numBytes) override
         {
+            const auto code = numBytes > 7 ? message[7] : 0xff;
             bytesSent += numBytes;
+
+            // The confirmation goes out as soon as the reply has been recognised.
+            if (code == 0x06)
+            {
+                confirmTime = juce::Time::getMillisecondCounterHiRes();
+                confirmCpu = threadCpuMilliseconds();
+            }
+            else if (code == 0x05 && queries++ == 0)
+            {
+                firstQueryCpu = threadCpuMilliseconds();
+                firstQueryTime = juce::Time::getMillisecondCounterHiRes();
+            }
+
             const auto result = MidiInterfaceClass::sendData (message, numBytes);
 
-            if (numBytes > 7 && message[7] == 0x04)
+            if (code == 0x04)
                 uploadEndTime = juce::Time::getMillisecondCounterHiRes();
 
             return result;
         }
 
+        void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override
+        {
+            lastArrivalTime = juce::Time::getMillisecondCounterHiRes();
+            MidiInterfaceClass::handleIncomingMidiMessage (source, message);
+        }
+
         std::atomic<juce::int64> bytesSent { 0 };
-        std::atomic<double> uploadEndTime { 0 };
+        std::atomic<int> queries { 0 };
+        std::atomic<double> uploadEndTime { 0 }, firstQueryTime { 0 }, firstQueryCpu { 0 }, confirmTime { 0 }, confirmCpu { 0 },
+                            lastArrivalTime { 0 };
     };
+
+    void chooseLastDevices (MidiInterfaceClass& midi)
+    {
+        for (auto* child : midi.getChildren())
+            if (auto* selector = dynamic_cast<juce::ComboBox*> (child))
+                selector->setSelectedId (selector->getNumItems() - 1, juce::sendNotificationSync);
+    }
+
+    template <typename Condition>
+    void runMessageLoopWhile (Condition condition)
+    {
+        while (condition())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    struct StatusFigures
+    {
+        double cpuMs, wallMs;
+        juce::String text;
+    };
+
+    // The status query through the real interface into the virtual Varnet, burn phase skipped:
+    // the protocol thread's CPU time from the first query to the end of the run.
+    StatusFigures measureStatusWait (FirmwareDescriptor& firmware, VirtualVarnet::Behaviour behaviour)
+    {
+        VirtualVarnet device (behaviour);
+        VirtualVarnetPortSource ports (device);
+        MeasuringMidiInterface midi (true, true, ports);
+        chooseLastDevices (midi);
+
+        RealStatusWait timing;
+        MeasuredVarnet protocol (&midi, &firmware, timing);
+        protocol.startUpdate();
+        runMessageLoopWhile ([&] { return protocol.isThreadRunning(); });
+
+        return { protocol.endCpu - midi.firstQueryCpu, protocol.endTime - midi.firstQueryTime, protocol.getMessage() };
+    }
+
+    // A silent device whose status reply is sent by hand some time into the first reply window:
+    // the milliseconds from its arrival at the interface to the confirmation that follows its
+    // recognition.
+    double measureReplyRecognition (FirmwareDescriptor& firmware, int replyAfterQueryMs)
+    {
+        VirtualVarnet device (VirtualVarnet::Behaviour::silent);
+        VirtualVarnetPortSource ports (device);
+        MeasuringMidiInterface midi (true, true, ports);
+        chooseLastDevices (midi);
+
+        RealStatusWait timing;
+        VarnetProtocolClass protocol (&midi, &firmware, timing);
+        protocol.startUpdate();
+
+        std::thread answer ([&]
+        {
+            while (midi.queries == 0 && protocol.isThreadRunning())
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (replyAfterQueryMs));
+            device.sendToHost (juce::MidiMessage (statusReply.data(), (int) statusReply.size()));
+        });
+
+        runMessageLoopWhile ([&] { return protocol.isThreadRunning(); });
+        answer.join();
+
+        if (protocol.getMessage() != "Update completed")
+            return -1.0;
+
+        return midi.confirmTime - midi.lastArrivalTime;
+    }
 
     struct WireFigures
     {
@@ -182,26 +281,38 @@ namespace
         juce::String text;
     };
 
-    // A whole update in real time through MidiInterfaceClass into the virtual Varnet.
-    WireFigures updateThroughVirtualDevice (FirmwareDescriptor& firmware, double bytesPerSecond)
+    // A whole update in real time through MidiInterfaceClass into the virtual Varnet: straight
+    // into the device's port, or as Talvion offers it, the port inside its guard.
+    WireFigures updateThroughVirtualDevice (FirmwareDescriptor& firmware, double bytesPerSecond, bool guarded)
     {
-        VirtualVarnet device (VirtualVarnet::Behaviour::varnet, bytesPerSecond);
-        VirtualVarnetPortSource ports (device);
-        CountingMidiInterface midi (true, true, ports);
+        std::unique_ptr<VirtualVarnet> device;
+        std::unique_ptr<VirtualVarnetPortSource> ports;
+        std::unique_ptr<MeasuringMidiInterface> midi;
 
-        for (auto* child : midi.getChildren())
-            if (auto* selector = dynamic_cast<juce::ComboBox*> (child))
-                selector->setSelectedId (1, juce::sendNotificationSync);
+        if (guarded)
+        {
+            ::setenv ("TALVION_VIRTUAL_DEVICE", "varnet", 1);
+            ::setenv ("TALVION_VIRTUAL_DEVICE_RATE", juce::String (bytesPerSecond).toRawUTF8(), 1);
+            midi = std::make_unique<MeasuringMidiInterface> (true, true);
+            ::unsetenv ("TALVION_VIRTUAL_DEVICE");
+            ::unsetenv ("TALVION_VIRTUAL_DEVICE_RATE");
+        }
+        else
+        {
+            device = std::make_unique<VirtualVarnet> (VirtualVarnet::Behaviour::varnet, bytesPerSecond);
+            ports = std::make_unique<VirtualVarnetPortSource> (*device);
+            midi = std::make_unique<MeasuringMidiInterface> (true, true, *ports);
+        }
 
-        VarnetProtocolClass protocol (&midi, &firmware);
+        chooseLastDevices (*midi);
+
+        VarnetProtocolClass protocol (midi.get(), &firmware);
         const auto start = juce::Time::getMillisecondCounterHiRes();
         protocol.startUpdate();
-
-        while (protocol.isThreadRunning())
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        runMessageLoopWhile ([&] { return protocol.isThreadRunning(); });
 
         const auto total = juce::Time::getMillisecondCounterHiRes() - start;
-        return { total, midi.uploadEndTime - start, (double) midi.bytesSent.load() * 1000.0 / bytesPerSecond, protocol.getMessage() };
+        return { total, midi->uploadEndTime - start, (double) midi->bytesSent.load() * 1000.0 / bytesPerSecond, protocol.getMessage() };
     }
 
     void row (const char* figure, const juce::String& value, const char* goal)
@@ -217,20 +328,21 @@ int main()
 
     NoPauses noPauses;
     Run free;
-    update (free, true, noPauses, firmware);
+    update (free, noPauses, firmware);
 
-    RealStatusWait realStatusWait;
-    Run answered;
-    update (answered, true, realStatusWait, firmware);
+    const auto answered = measureStatusWait (firmware, VirtualVarnet::Behaviour::varnet);
+    const auto silent = measureStatusWait (firmware, VirtualVarnet::Behaviour::silent);
 
-    Run silent;
-    update (silent, false, realStatusWait, firmware);
+    // The reply comes 200 ms into the first reply window, which opens 500 ms after the query.
+    std::vector<double> recognition;
+
+    for (int i = 0; i < 10; ++i)
+        recognition.push_back (measureReplyRecognition (firmware, 700));
+
+    std::sort (recognition.begin(), recognition.end());
 
     const auto& d = *free.device;
     const auto uploadCpu = d.uploadEndCpu - d.uploadStartCpu;
-    const auto answeredCpu = answered.device->confirmCpu - answered.device->firstQueryCpu;
-    const auto silentCpu = silent.protocol->endCpu - silent.device->firstQueryCpu;
-    const auto silentWall = silent.protocol->endTime - silent.device->firstQueryTime;
 
     std::printf ("Update of the built-in image (%d bytes, %d data messages)\n\n",
                  firmware.getSize(), d.dataMessages.load());
@@ -241,21 +353,30 @@ int main()
     row ("protocol CPU for the whole upload (ms)", juce::String (uploadCpu, 1), "");
     row ("synchronous progress notifications during the upload", juce::String (free.counter->duringUpload.load()), "<= 95");
     row ("synchronous progress notifications in the whole run", juce::String (free.counter->total.load()), "<= 101");
-    row ("status wait CPU, device answers at once (ms, 1 query)", juce::String (answeredCpu, 2), "");
-    row ("status wait CPU, silent device (ms, 10 queries)", juce::String (silentCpu, 1), "");
-    row ("status wait, silent device: wall time (ms)", juce::String (juce::roundToInt (silentWall)), "");
-    row ("status wait, silent device: CPU share of one core", juce::String (100.0 * silentCpu / silentWall, 1) + " %", "");
+    row ("status wait CPU, device answers at once (ms, 1 query)", juce::String (answered.cpuMs, 2), "");
+    row ("status wait CPU, silent device (ms, 10 queries)", juce::String (silent.cpuMs, 1), "<= 50");
+    row ("status wait, silent device: wall time (ms)", juce::String (juce::roundToInt (silent.wallMs)), "");
+    row ("status wait, silent device: CPU share of one core", juce::String (100.0 * silent.cpuMs / silent.wallMs, 2) + " %", "");
+    row ("reply arrival to recognition, median of 10 (ms)", juce::String (recognition[recognition.size() / 2], 3), "< 2");
+    row ("reply arrival to recognition, slowest of 10 (ms)", juce::String (recognition.back(), 3), "< 2");
     // The procedure's own pauses: 100 ms between the sections, 12 x 800 ms of burning and one
     // 500 ms wait before the device's answer is read.
     constexpr double fixedPausesMs = 100.0 + 12 * 800.0 + 500.0;
-    const auto wire = updateThroughVirtualDevice (firmware, 100000.0);
-    row ("through the virtual Varnet at 100,000 bytes/s: total (ms)", juce::String (juce::roundToInt (wire.totalMs)), "");
-    row ("  of which the upload, to UploadEnd (ms)", juce::String (juce::roundToInt (wire.uploadMs)), "");
-    row ("  pure wire time of all bytes sent (ms)", juce::String (juce::roundToInt (wire.wireMs)), "");
-    row ("  fixed pauses of the procedure (ms)", juce::String (juce::roundToInt (fixedPausesMs)), "");
-    row ("  total / (wire time + fixed pauses)", juce::String (wire.totalMs / (wire.wireMs + fixedPausesMs), 4), "<= 1.01");
-    std::printf ("\nvirtual Varnet run: \"%s\"\n", wire.text.toRawUTF8());
-    std::printf ("\nfinal texts: \"%s\" / \"%s\"\n", answered.protocol->getMessage().toRawUTF8(),
-                 silent.protocol->getMessage().toRawUTF8());
+
+    for (const auto guarded : { false, true })
+    {
+        const auto wire = updateThroughVirtualDevice (firmware, 100000.0, guarded);
+        std::printf ("| %-58s | %14s | %-8s |\n", guarded ? "through the guarded port, as Talvion sends:" : "straight into the virtual Varnet's port:", "", "");
+        row ("  whole update at 100,000 bytes/s (ms)", juce::String (juce::roundToInt (wire.totalMs)), "");
+        row ("  of which the upload, to UploadEnd (ms)", juce::String (juce::roundToInt (wire.uploadMs)), "");
+        row ("  pure wire time of all bytes sent (ms)", juce::String (juce::roundToInt (wire.wireMs)), "");
+        row ("  fixed pauses of the procedure (ms)", juce::String (juce::roundToInt (fixedPausesMs)), "");
+        row ("  total / (wire time + fixed pauses)", juce::String (wire.totalMs / (wire.wireMs + fixedPausesMs), 4), "<= 1.01");
+
+        if (wire.text != "Update completed")
+            std::printf ("  (the run ended in \"%s\")\n", wire.text.toRawUTF8());
+    }
+
+    std::printf ("\nfinal texts: \"%s\" / \"%s\"\n", answered.text.toRawUTF8(), silent.text.toRawUTF8());
     return 0;
 }

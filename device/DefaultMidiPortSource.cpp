@@ -1,5 +1,7 @@
 #include "device/DefaultMidiPortSource.h"
 
+#include "device/GuardedMidiOutputPort.h"
+
 DefaultMidiPortSource::DefaultMidiPortSource()
     : virtualDevice (VirtualVarnet::createFromEnvironment())
 {
@@ -36,11 +38,12 @@ std::unique_ptr<MidiOutputPort> DefaultMidiPortSource::openOutput (int index)
     if (numSystemOutputs < 0)
         getOutputNames();
 
+    // Both kinds of port may block in a send for as long as their device pleases.
     if (index < numSystemOutputs)
-        return systemPorts.openOutput (index);
+        return GuardedMidiOutputPort::wrap (systemPorts.openOutput (index));
 
     if (virtualPorts != nullptr)
-        return virtualPorts->openOutput (index - numSystemOutputs);
+        return GuardedMidiOutputPort::wrap (virtualPorts->openOutput (index - numSystemOutputs));
 
     return {};
 }

@@ -8,6 +8,9 @@
     The MIDI devices that Talvion offers: the operating system's, followed by the output and the
     input "Virtual Varnet" when the environment variable TALVION_VIRTUAL_DEVICE is set (see
     VirtualVarnet::createFromEnvironment()).
+
+    Every output it opens comes inside a GuardedMidiOutputPort, so that a driver that never comes
+    back cannot hold up the program.
 */
 class DefaultMidiPortSource  : public MidiPortSource
 {

@@ -8,8 +8,8 @@
 
     It is a component (an implementation shows its device selectors inside it) and a change
     broadcaster (it tells its listeners when the user has opened or closed a device). The
-    protocols talk to the device only through readData() and sendData(), on their own thread;
-    everything else runs on the message thread.
+    protocols talk to the device only through readData(), waitForData(), sendData() and
+    waitUntilSent(), on their own thread; everything else runs on the message thread.
 */
 class InterfaceBaseClass  : public juce::Component,
                             public juce::ChangeBroadcaster
@@ -26,9 +26,19 @@ public:
         Never waits: 0 means nothing is waiting or no input is open. */
     virtual int readData (juce::uint8* destination, unsigned int maxBytes) = 0;
 
-    /** Sends one complete message and returns once it has been handed over completely.
-        Does nothing when no output is open. Always returns 0. */
+    /** Waits until the device has sent a byte that readData has not taken yet, or the time is up;
+        true when one is waiting. Returns at once when one already waits. */
+    virtual bool waitForData (int timeoutMs) = 0;
+
+    /** Sends one complete message and returns once it has been handed over completely: 0 then,
+        and a negative value when it was not (no output open, the device has gone or stalled, or
+        the calling thread has been asked to stop). */
     virtual int sendData (const juce::uint8* message, int numBytes) = 0;
+
+    /** Returns once everything sent so far has left the computer for the device, so that a pause
+        that follows is a pause on the wire too: true then, and also with nothing to wait for;
+        false when the device has gone or stalled. */
+    virtual bool waitUntilSent() = 0;
 
     /** True when every direction that the interface was built for has an open device. */
     virtual bool isConnected() = 0;

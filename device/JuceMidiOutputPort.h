@@ -7,6 +7,9 @@
 //==============================================================================
 /**
     A MIDI output of the operating system, reached through juce::MidiOutput.
+
+    JUCE's send waits for the driver without a time limit (on Windows until the driver marks a
+    SysEx buffer done), so DefaultMidiPortSource hands these out inside a GuardedMidiOutputPort.
 */
 class JuceMidiOutputPort  : public MidiOutputPort
 {
@@ -15,7 +18,8 @@ public:
     explicit JuceMidiOutputPort (std::unique_ptr<juce::MidiOutput> output);
     ~JuceMidiOutputPort() override;
 
-    void sendMessageNow (const juce::MidiMessage& message) override;
+    /** Returns once the driver has taken the message; JUCE reports no failure, so always true. */
+    bool sendMessageNow (const juce::MidiMessage& message) override;
 
 private:
     std::unique_ptr<juce::MidiOutput> device;

@@ -142,71 +142,81 @@ void MidiInterfaceClass::comboBoxChanged (juce::ComboBox* box)
 void MidiInterfaceClass::openOutput (int itemId)
 {
     closeOutput();
-    auto opened = portSource.openOutput (itemId - 1);
+    std::shared_ptr<MidiOutputPort> opened = portSource.openOutput (itemId - 1);
 
-    const juce::ScopedLock sl (deviceLock);
+    const juce::ScopedLock sl (outputLock);
     midiOutput = std::move (opened);
 }
 
 void MidiInterfaceClass::closeOutput()
 {
-    std::unique_ptr<MidiOutputPort> closing;
+    std::shared_ptr<MidiOutputPort> closing;
 
-    const juce::ScopedLock sl (deviceLock);
-    closing = std::move (midiOutput);
+    {
+        const juce::ScopedLock sl (outputLock);
+        closing = std::move (midiOutput);
+    }
+
+    // A send in progress holds the output too; then it is closed when that send is over.
+    closing.reset();
 }
 
 void MidiInterfaceClass::openInput (int itemId)
 {
     closeInput();
-    auto opened = portSource.openInput (itemId - 1, *this);
+    midiInput = portSource.openInput (itemId - 1, *this);
 
-    if (opened == nullptr)
+    if (midiInput == nullptr)
         return;
 
-    auto* input = opened.get();
+    midiInput->start();
+    inputOpen = true;
 
-    {
-        const juce::ScopedLock sl (deviceLock);
-        midiInput = std::move (opened);
-    }
-
-    input->start();
+    // Bytes kept in the ring while no input was open can be read again.
+    dataArrived.signal();
 }
 
 void MidiInterfaceClass::closeInput()
 {
-    std::unique_ptr<MidiInputPort> closing;
+    inputOpen = false;
 
-    {
-        const juce::ScopedLock sl (deviceLock);
-        closing = std::move (midiInput);
-    }
+    // Stopping waits for the input's thread to leave the callback; the callback takes no lock
+    // that anybody holds for long.
+    if (midiInput != nullptr)
+        midiInput->stop();
 
-    // Stopping waits for the input's thread to leave the callback; the callback takes no lock.
-    if (closing != nullptr)
-        closing->stop();
+    midiInput = nullptr;
+}
+
+std::shared_ptr<MidiOutputPort> MidiInterfaceClass::getOutput() const
+{
+    const juce::ScopedLock sl (outputLock);
+    return midiOutput;
 }
 
 //==============================================================================
 int MidiInterfaceClass::sendData (const juce::uint8* message, int numBytes)
 {
     if (message == nullptr || numBytes <= 0)
-        return 0;
+        return -1;
 
-    const juce::ScopedLock sl (deviceLock);
+    const auto output = getOutput();
 
-    if (midiOutput != nullptr)
-        midiOutput->sendMessageNow (juce::MidiMessage (message, numBytes, 0.0));
+    if (output == nullptr || ! output->sendMessageNow (juce::MidiMessage (message, numBytes, 0.0)))
+        return -1;
 
     return 0;
 }
 
+bool MidiInterfaceClass::waitUntilSent()
+{
+    const auto output = getOutput();
+    return output == nullptr || output->waitUntilSent();
+}
+
 int MidiInterfaceClass::readData (juce::uint8* destination, unsigned int maxBytes)
 {
-    const juce::ScopedLock sl (deviceLock);
-
-    if (midiInput == nullptr || destination == nullptr)
+    if (! inputOpen || destination == nullptr)
         return 0;
 
     const auto limit = juce::jmin (maxBytes, (unsigned int) std::numeric_limits<int>::max());
@@ -223,6 +233,23 @@ int MidiInterfaceClass::readData (juce::uint8* destination, unsigned int maxByte
     return (int) numCopied;
 }
 
+bool MidiInterfaceClass::hasUnreadData() const noexcept
+{
+    return inputOpen && readIndex.load (std::memory_order_relaxed) != writeIndex.load (std::memory_order_acquire);
+}
+
+bool MidiInterfaceClass::waitForData (int timeoutMs)
+{
+    // Reset before looking, so that bytes stored after the look still wake the wait below.
+    dataArrived.reset();
+
+    if (hasUnreadData())
+        return true;
+
+    dataArrived.wait (juce::jmax (0, timeoutMs));
+    return hasUnreadData();
+}
+
 void MidiInterfaceClass::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
     const auto* data = message.getRawData();
@@ -235,4 +262,6 @@ void MidiInterfaceClass::handleIncomingMidiMessage (juce::MidiInput*, const juce
         index = (index + 1) % ringSize;
         writeIndex.store (index, std::memory_order_release);
     }
+
+    dataArrived.signal();
 }

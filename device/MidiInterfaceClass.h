@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 
 //==============================================================================
 /**
@@ -14,10 +15,11 @@
     sendData() hands one message to the open output and returns once the output has taken it.
     What arrives at the open input goes, on the input's own thread and without a lock, into a
     256-byte ring from which readData() takes it; when more than 255 unread bytes arrive, the
-    oldest are overwritten.
+    oldest are overwritten. waitForData() sleeps until the input callback has stored something.
 
-    Opening and closing a device on the message thread waits for a sendData() or readData() in
-    progress on the protocol thread, so that neither ever uses a device that is being deleted.
+    A device change on the message thread never waits for a send in progress on the protocol
+    thread: the send holds the output it was given, and an output that has been closed goes when
+    its last send is over. readData() uses no device at all, only the ring.
 */
 class MidiInterfaceClass  : public InterfaceBaseClass,
                             public juce::ComboBox::Listener,
@@ -36,7 +38,9 @@ public:
     //==============================================================================
     void resized() override;
     int readData (juce::uint8* destination, unsigned int maxBytes) override;
+    bool waitForData (int timeoutMs) override;
     int sendData (const juce::uint8* message, int numBytes) override;
+    bool waitUntilSent() override;
     bool isConnected() override;
     int getPreferredHeight() override;
 
@@ -54,6 +58,8 @@ private:
     void closeOutput();
     void openInput (int itemId);
     void closeInput();
+    std::shared_ptr<MidiOutputPort> getOutput() const;
+    bool hasUnreadData() const noexcept;
 
     std::unique_ptr<MidiPortSource> ownedPortSource;
     MidiPortSource& portSource;
@@ -63,9 +69,10 @@ private:
     const bool useInput;
     const bool useOutput;
     juce::StringArray outputNames;
-    std::unique_ptr<MidiOutputPort> midiOutput;
+    std::shared_ptr<MidiOutputPort> midiOutput;
     juce::StringArray inputNames;
     std::unique_ptr<MidiInputPort> midiInput;
+    std::atomic<bool> inputOpen { false };
     juce::ComboBox* outputSelector = nullptr;
     juce::Label* outputLabel = nullptr;
     juce::ComboBox* inputSelector = nullptr;
@@ -77,9 +84,10 @@ private:
     std::array<std::atomic<juce::uint8>, ringSize> receiveBuffer {};
     std::atomic<int> writeIndex { 0 };
     std::atomic<int> readIndex { 0 };
+    juce::WaitableEvent dataArrived;
 
-    // Held by sendData() and readData(), and while a device is put in or taken out.
-    juce::CriticalSection deviceLock;
+    // Held only to put in, take out or copy midiOutput, never across a call of a device.
+    mutable juce::CriticalSection outputLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiInterfaceClass)
 };

@@ -68,6 +68,15 @@ VirtualVarnet::VirtualVarnet (Behaviour deviceBehaviour, double wireBytesPerSeco
 
 VirtualVarnet::~VirtualVarnet()
 {
+    {
+        // A send that hangs in a stuck device, or waits for the wire, is let go and must have left
+        // before anything goes.
+        std::unique_lock<std::mutex> sl (callLock);
+        beingDestroyed = true;
+        callsChanged.notify_all();
+        callsChanged.wait (sl, [this] { return numCallsInside == 0; });
+    }
+
     stopThread (2000);
 
     if (log != nullptr)
@@ -102,6 +111,9 @@ VirtualVarnet::Behaviour VirtualVarnet::behaviourFromName (const juce::String& n
     if (name == "noisy")
         return Behaviour::noisy;
 
+    if (name == "stuck")
+        return Behaviour::stuck;
+
     return Behaviour::varnet;
 }
 
@@ -116,16 +128,60 @@ double VirtualVarnet::millisecondsSinceOpened() const
     return juce::Time::getMillisecondCounterHiRes() - clockStart.load();
 }
 
-void VirtualVarnet::receive (const juce::MidiMessage& message)
+bool VirtualVarnet::receive (const juce::MidiMessage& message)
 {
+    enterCall();
+    const auto taken = take (message);
+    leaveCall();
+    return taken;
+}
+
+bool VirtualVarnet::take (const juce::MidiMessage& message)
+{
+    if (behaviour == Behaviour::stuck && numMessagesTaken.fetch_add (1) >= messagesBeforeStuck)
+    {
+        std::unique_lock<std::mutex> sl (callLock);
+        callsChanged.wait (sl, [this] { return beingDestroyed.load(); });
+        return false;
+    }
+
     const auto size = message.getRawDataSize();
 
     if (size <= 0)
-        return;
+        return true;
 
     const auto arrivalTime = waitForWire (size);
     writeLog ("rx", message);
     handle (message.getRawData(), size, arrivalTime);
+    return true;
+}
+
+void VirtualVarnet::waitUntilSent()
+{
+    if (bytesPerSecond <= 0.0)
+        return;
+
+    enterCall();
+
+    {
+        const juce::ScopedLock sl (wireLock);
+        waitUntilWireIsFree();
+    }
+
+    leaveCall();
+}
+
+void VirtualVarnet::enterCall()
+{
+    const std::lock_guard<std::mutex> sl (callLock);
+    ++numCallsInside;
+}
+
+void VirtualVarnet::leaveCall()
+{
+    const std::lock_guard<std::mutex> sl (callLock);
+    --numCallsInside;
+    callsChanged.notify_all();
 }
 
 double VirtualVarnet::waitForWire (int numBytes)
@@ -135,28 +191,34 @@ double VirtualVarnet::waitForWire (int numBytes)
 
     // Like a real interface, the wire holds one message while the sender prepares the next: a
     // sender waits only until the message before has left, so its own cost per message overlaps
-    // the wire's time instead of adding to it. A sleep wakes a little late, which would slow
-    // every short message down, so the last millisecond is spent yielding.
+    // the wire's time instead of adding to it.
     const juce::ScopedLock sl (wireLock);
     const auto calledAt = juce::Time::getMillisecondCounterHiRes();
-
-    for (;;)
-    {
-        const auto remaining = wireFreeAt - juce::Time::getMillisecondCounterHiRes();
-
-        if (remaining <= 0.0)
-            break;
-
-        if (remaining > 1.0)
-            std::this_thread::sleep_for (std::chrono::duration<double, std::milli> (remaining - 0.5));
-        else
-            std::this_thread::yield();
-    }
+    waitUntilWireIsFree();
 
     // A sender that came early starts exactly when the wire became free, however late this thread
     // noticed it.
     wireFreeAt = (calledAt < wireFreeAt ? wireFreeAt : calledAt) + numBytes * 1000.0 / bytesPerSecond;
     return wireFreeAt - clockStart.load();
+}
+
+// A sleep wakes a little late, which would slow every short message down, so the last
+// millisecond is spent yielding. Called with the wire's lock held.
+void VirtualVarnet::waitUntilWireIsFree()
+{
+    for (;;)
+    {
+        const auto remaining = wireFreeAt - juce::Time::getMillisecondCounterHiRes();
+
+        if (remaining <= 0.0 || beingDestroyed)
+            return;
+
+        // In slices, so that the destructor is not kept waiting by a long message.
+        if (remaining > 1.0)
+            std::this_thread::sleep_for (std::chrono::duration<double, std::milli> (std::min (remaining - 0.5, 10.0)));
+        else
+            std::this_thread::yield();
+    }
 }
 
 void VirtualVarnet::handle (const juce::uint8* data, int size, double timeMs)

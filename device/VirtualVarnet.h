@@ -3,8 +3,10 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 //==============================================================================
@@ -22,6 +24,9 @@
     as on a real cable. Everything it receives and sends can be written to a log, one line per
     message, and its input can be given the speed of a real wire.
 
+    A stuck device stands for a driver that never comes back: after a number of messages it stops
+    taking them, and a send then blocks until the device is destroyed.
+
     VirtualVarnetPortSource makes it appear as an output and an input named "Virtual Varnet".
 */
 class VirtualVarnet  : private juce::Thread
@@ -32,8 +37,12 @@ public:
     {
         varnet,     /**< like the real device */
         silent,     /**< takes everything, never answers */
-        noisy       /**< like the real device, but sends an unrelated short message before each answer */
+        noisy,      /**< like the real device, but sends an unrelated short message before each answer */
+        stuck       /**< like the real device for messagesBeforeStuck messages; then every send blocks */
     };
+
+    /** How many messages a stuck device takes before it stops taking any. */
+    static constexpr int messagesBeforeStuck = 100;
 
     /** What a received message was. */
     enum class MessageKind
@@ -74,11 +83,11 @@ public:
     ~VirtualVarnet() override;
 
     /** The device that the environment asks for: nullptr unless TALVION_VIRTUAL_DEVICE is set;
-        its value (varnet, silent, noisy) chooses the behaviour, TALVION_VIRTUAL_DEVICE_LOG the log
+        its value (varnet, silent, noisy, stuck) chooses the behaviour, TALVION_VIRTUAL_DEVICE_LOG the log
         file and TALVION_VIRTUAL_DEVICE_RATE the wire speed in bytes per second. */
     static std::unique_ptr<VirtualVarnet> createFromEnvironment();
 
-    /** The behaviour named by "varnet", "silent" or "noisy"; any other name gives varnet. */
+    /** The behaviour named by "varnet", "silent", "noisy" or "stuck"; any other name gives varnet. */
     static Behaviour behaviourFromName (const juce::String& name);
 
     Behaviour getBehaviour() const noexcept                 { return behaviour; }
@@ -87,9 +96,13 @@ public:
     /** Called when the host opens the output: the log's clock starts again from 0. */
     void outputOpened();
 
-    /** A message from the host. On a paced wire it returns once the message before has crossed
-        the wire, and the message counts as arrived when its own bytes would have. */
-    void receive (const juce::MidiMessage& message);
+    /** A message from the host; true once the device has taken it. On a paced wire it returns
+        once the message before has crossed the wire, and the message counts as arrived when its
+        own bytes would have. A stuck device returns false only when it is being destroyed. */
+    bool receive (const juce::MidiMessage& message);
+
+    /** Returns once everything received so far has crossed the wire. */
+    void waitUntilSent();
 
     /** Makes callback the receiver of everything the device sends from now on. */
     void connectInput (juce::MidiInputCallback& callback);
@@ -128,7 +141,11 @@ public:
 private:
     //==============================================================================
     void run() override;
+    bool take (const juce::MidiMessage& message);
     double waitForWire (int numBytes);
+    void waitUntilWireIsFree();
+    void enterCall();
+    void leaveCall();
     void handle (const juce::uint8* data, int size, double timeMs);
     void answerStatusQuery();
     void writeLog (const char* direction, const juce::MidiMessage& message);
@@ -140,6 +157,13 @@ private:
 
     juce::CriticalSection wireLock;
     double wireFreeAt = 0.0;
+
+    // The destructor lets go of every send and waits until none is inside any more.
+    std::atomic<int> numMessagesTaken { 0 };
+    std::atomic<bool> beingDestroyed { false };
+    std::mutex callLock;
+    std::condition_variable callsChanged;
+    int numCallsInside = 0;
 
     mutable juce::CriticalSection stateLock;
     State state = State::idle;

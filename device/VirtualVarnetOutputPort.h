@@ -6,6 +6,9 @@
 //==============================================================================
 /**
     The output named "Virtual Varnet": what is sent to it goes to the virtual device.
+
+    A stuck device blocks a send until it is destroyed, so DefaultMidiPortSource hands this port
+    out inside a GuardedMidiOutputPort.
 */
 class VirtualVarnetOutputPort  : public MidiOutputPort
 {
@@ -14,7 +17,10 @@ public:
     explicit VirtualVarnetOutputPort (VirtualVarnet& device);
     ~VirtualVarnetOutputPort() override;
 
-    void sendMessageNow (const juce::MidiMessage& message) override;
+    bool sendMessageNow (const juce::MidiMessage& message) override;
+
+    /** On a paced wire, returns once the last message has crossed it. */
+    bool waitUntilSent() override;
 
 private:
     VirtualVarnet& device;

@@ -97,7 +97,14 @@ void BasicSysexProtocolClass::run()
         position = messageEnd == end ? end : messageEnd + 1;
 
         const auto length = (int) (position - messageStart);
-        deviceInterface->sendData (messageStart, length);
+
+        // The pause is for the device, so it starts once the message has left.
+        if (deviceInterface->sendData (messageStart, length) < 0 || ! deviceInterface->waitUntilSent())
+        {
+            showError();
+            return;
+        }
+
         timing.sleep (300);
 
         bytesSent += length;
@@ -112,6 +119,20 @@ void BasicSysexProtocolClass::run()
 
     setMessage ("Update completed");
     position = firmware->getData();
+    setInterfaceEnabled (true);
+}
+
+void BasicSysexProtocolClass::showError()
+{
+    {
+        const juce::ScopedLock sl (progressLock);
+        progressFraction = 0.0;
+    }
+
+    setProgress (0.0);
+    setMessage ("Error during update - please try again");
+
+    // The user must be able to pick the device again before trying once more.
     setInterfaceEnabled (true);
 }
 

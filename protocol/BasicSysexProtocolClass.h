@@ -16,6 +16,9 @@
     While the upload runs the device interface is disabled, so that its selectors cannot be
     changed; it is enabled again when the upload completes. An abort is noticed before each
     message and leaves text, progress and the disabled interface as they were.
+
+    A message that could not be sent, or that did not leave for the device, ends the run with
+    progress 0.0 and "Error during update - please try again", and enables the interface again.
 */
 class BasicSysexProtocolClass  : public ProtocolBaseClass,
                                  public KorvanTime
@@ -43,6 +46,7 @@ private:
     //==============================================================================
     /** False when the lock was not gained because the thread is being stopped. */
     bool setInterfaceEnabled (bool shouldBeEnabled);
+    void showError();
 
     double progressFraction = 0.0;
     const juce::uint8* position = nullptr;

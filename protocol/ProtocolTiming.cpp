@@ -1,5 +1,7 @@
 #include "protocol/ProtocolTiming.h"
 
+#include "device/InterfaceBaseClass.h"
+
 #if JUCE_WINDOWS
  #include <windows.h>
  #include <mmsystem.h>
@@ -13,6 +15,11 @@ void ProtocolTiming::sleep (int milliseconds)
 bool ProtocolTiming::wait (const juce::Thread& thread, int milliseconds)
 {
     return thread.wait (milliseconds);
+}
+
+bool ProtocolTiming::waitForData (InterfaceBaseClass& device, int milliseconds)
+{
+    return device.waitForData (milliseconds);
 }
 
 juce::uint32 ProtocolTiming::getMillisecondCounter()

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+class InterfaceBaseClass;
+
 //==============================================================================
 /**
     The clock that the update protocols pace themselves by.
@@ -24,6 +26,10 @@ public:
     /** Pauses the given thread, which must be the calling one, until the time is up or the thread
         is notified or stopped; returns true when it was woken early. */
     virtual bool wait (const juce::Thread& thread, int milliseconds);
+
+    /** Sleeps until the device has sent a byte that has not been read yet, or the time is up;
+        true when one is waiting. */
+    virtual bool waitForData (InterfaceBaseClass& device, int milliseconds);
 
     /** A millisecond counter that wraps at 2^32, for measuring time-outs: the multimedia timer
         on Windows, JUCE's millisecond counter elsewhere. */

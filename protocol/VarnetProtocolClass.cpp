@@ -21,6 +21,10 @@ namespace
     constexpr int defaultChunkSize = 12;
     constexpr int maxDataMessageSize = (int) messagePrefix.size() + 1
                                          + defaultChunkSize + (defaultChunkSize + 6) / 7 + 1;
+
+    // The longest that the reply search sleeps at a time while nothing arrives, so that a
+    // protocol being destroyed is heard promptly.
+    constexpr int replySleepSliceMs = 20;
 }
 
 //==============================================================================
@@ -87,7 +91,7 @@ void VarnetProtocolClass::sendCommand (juce::uint8 code)
     bytes[messagePrefix.size()] = code;
     bytes.back() = endOfExclusive;
 
-    deviceInterface->sendData (bytes.data(), (int) bytes.size());
+    send (bytes.data(), (int) bytes.size());
 }
 
 void VarnetProtocolClass::sendDataChunk (int numBytes)
@@ -103,7 +107,31 @@ void VarnetProtocolClass::sendDataChunk (int numBytes)
     position += numBytes;
     bytes[(size_t) length++] = endOfExclusive;
 
-    deviceInterface->sendData (bytes.data(), length);
+    send (bytes.data(), length);
+}
+
+void VarnetProtocolClass::send (const juce::uint8* bytes, int numBytes)
+{
+    if (deviceInterface->sendData (bytes, numBytes) < 0)
+        throw this;
+}
+
+void VarnetProtocolClass::waitUntilSent()
+{
+    if (! deviceInterface->waitUntilSent())
+        throw this;
+}
+
+void VarnetProtocolClass::discardReceivedBytes()
+{
+    std::array<juce::uint8, 256> bytes {};
+
+    // A read that does not fill the buffer has emptied what was waiting.
+    for (;;)
+    {
+        if (deviceInterface->readData (bytes.data(), (unsigned int) bytes.size()) < (int) bytes.size())
+            return;
+    }
 }
 
 void VarnetProtocolClass::sendSection (juce::uint32& sent, juce::uint32 end, juce::uint32 size, float uploadShare)
@@ -144,8 +172,13 @@ bool VarnetProtocolClass::waitForReply (const juce::uint8* expected, int count, 
     const auto start = timing.getMillisecondCounter();
     int matched = 0;
 
-    while (timing.getMillisecondCounter() - start < timeoutMs && ! beingDestroyed)
+    for (;;)
     {
+        const auto elapsed = timing.getMillisecondCounter() - start;
+
+        if (elapsed >= timeoutMs || beingDestroyed)
+            return false;
+
         juce::uint8 byte = 0;
 
         if (deviceInterface->readData (&byte, 1) == 1)
@@ -155,9 +188,11 @@ bool VarnetProtocolClass::waitForReply (const juce::uint8* expected, int count, 
             else if (++matched == count)
                 return true;
         }
+        else
+        {
+            timing.waitForData (*deviceInterface, juce::jmin ((int) (timeoutMs - elapsed), replySleepSliceMs));
+        }
     }
-
-    return false;
 }
 
 bool VarnetProtocolClass::queryDeviceStatus()
@@ -184,8 +219,9 @@ void VarnetProtocolClass::run()
     const auto burnStep = newFirmware ? 0.01f : 0.02f;
     const auto updateUsb = ! newFirmware;
 
-    // As 9 was on the old 0 to 10 scale.
-    setPriority (juce::Thread::Priority::highest);
+    // As 9 was on the old 0 to 10 scale: above normal, and still below the time-critical threads
+    // that JUCE 7's highest would put it among, where it could starve the message and MIDI threads.
+    setPriority (juce::Thread::Priority::high);
 
     try
     {
@@ -194,14 +230,20 @@ void VarnetProtocolClass::run()
         const auto firstSection = getFirstSectionLength (position, size);
 
         setMessage ("Uploading firmware");
+
+        // Whatever came before this run, a late answer to an earlier one for instance, must not
+        // answer this run's status query.
+        discardReceivedBytes();
         sendCommand (uploadStart);
 
         juce::uint32 sent = 0;
         sendSection (sent, firstSection, size, uploadShare);
+        waitUntilSent();
         timing.sleep (100);
         sendSection (sent, size, size, uploadShare);
 
         sendCommand (uploadEnd);
+        waitUntilSent();
 
         double accumulated = 0.0;
         double lastShown = 0.0;

@@ -13,10 +13,15 @@
     phase for 9.6 s, asks the device for its status until it gives the one expected answer,
     confirms, and for firmware up to version 3.0 waits through the burning of the device's USB part.
 
-    An abort during the upload, or a device that never answers, ends the run with progress 0.0 and
-    "Error during update - please try again". Once the upload has ended the device is burning and
-    the run goes on to its end whatever the abort flag says; only the destructor ends it there,
-    after the pause or reply window under way, so that the thread never has to be killed.
+    An abort during the upload, a message that could not be sent, or a device that never answers
+    ends the run with progress 0.0 and "Error during update - please try again". Once the upload
+    has ended the device is burning and the run goes on to its end whatever the abort flag says;
+    only the destructor ends it there, after the pause under way or within a moment of the reply
+    window, so that the thread never has to be killed.
+
+    Bytes that arrived before the run are thrown away before UploadStart goes out, so that only
+    an answer to this run's own status query counts. The reply is awaited asleep, woken by each
+    byte that arrives.
 
     Only the image's length and its first three bytes, a big-endian count that gives the length of
     the first section, are read as data. A first section longer than the image is cut at the
@@ -53,6 +58,9 @@ private:
     //==============================================================================
     void sendCommand (juce::uint8 code);
     void sendDataChunk (int numBytes);
+    void send (const juce::uint8* bytes, int numBytes);
+    void waitUntilSent();
+    void discardReceivedBytes();
     void sendSection (juce::uint32& sent, juce::uint32 end, juce::uint32 size, float uploadShare);
     void showBurnPass (const juce::String& phaseText, double value);
     bool waitForReply (const juce::uint8* expected, int count, juce::uint16 timeoutMs);

@@ -22,6 +22,7 @@ namespace
     public:
         void sleep (int milliseconds) override                              { juce::Thread::sleep (milliseconds / scale()); }
         bool wait (const juce::Thread& thread, int milliseconds) override   { return thread.wait (milliseconds / scale()); }
+        bool waitForData (InterfaceBaseClass& device, int milliseconds) override { return device.waitForData (juce::jmax (1, milliseconds / scale())); }
         juce::uint32 getMillisecondCounter() override                       { return juce::Time::getMillisecondCounter() * (juce::uint32) scale(); }
 
         std::atomic<bool> fast { true };
@@ -192,6 +193,22 @@ TEST_F (UpdateControlTest, FailedUpdateWaitsForASelectorChange)
     EXPECT_TRUE (button ("update").isEnabled());
 }
 
+TEST_F (UpdateControlTest, ADeviceThatStopsTakingMessagesEndsInTheErrorText)
+{
+    build ("stuck");
+    connect();
+
+    button ("update").triggerClick();
+    ASSERT_TRUE (waitForStatus ("Error during update - please try again")) << statusLine();
+    EXPECT_EQ (content->getProtocol()->getProgress(), 0.0);
+    EXPECT_FALSE (button ("update").isEnabled());
+    EXPECT_TRUE (content->getDeviceInterface()->isEnabled());
+
+    const auto start = juce::Time::getMillisecondCounter();
+    content = nullptr;
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1500u) << "nothing waits for the hanging send";
+}
+
 TEST_F (UpdateControlTest, SelectorChangeDuringTheUpdateLeavesTheWindowUsable)
 {
     build ("varnet");
@@ -200,15 +217,16 @@ TEST_F (UpdateControlTest, SelectorChangeDuringTheUpdateLeavesTheWindowUsable)
     button ("update").triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return content->getProtocol()->getProgress() > 0.1; }));
 
-    // The output goes away under the running upload: the device never hears the end of it.
-    choose ("Output Selector", "(Disconnected)");
+    // The input goes away under the running upload: the device's answer never arrives. (Without
+    // the output the run would fail at its next message, before the selectors could be seen.)
+    choose ("Input Selector", "(Disconnected)");
     EXPECT_FALSE (content->getDeviceInterface()->isEnabled()) << "the selectors lock while an update runs";
 
     ASSERT_TRUE (waitForStatus ("Error during update - please try again")) << statusLine();
     EXPECT_FALSE (button ("update").isEnabled());
     EXPECT_TRUE (content->getDeviceInterface()->isEnabled()) << "a failed update must let the user pick the device again";
 
-    choose ("Output Selector", "Virtual Varnet");
+    choose ("Input Selector", "Virtual Varnet");
     EXPECT_TRUE (button ("update").isEnabled());
 }
 

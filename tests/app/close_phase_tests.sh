@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Closing Talvion's window in every phase of an update ends the process within 7.5 s with exit
-# code 0: no hang, no crash.
+# code 0: no hang, no crash; also while a send hangs in a device that stopped taking messages,
+# after which Talvion starts again (its single-instance lock was let go).
 #   close_phase_tests.sh TALVION SEND-CLOSE-REQUEST REPO-ROOT
 set -uo pipefail
 talvion="$1"
@@ -63,11 +64,36 @@ second_section='talvion_wait_until 60 at_least_data_messages 17000 && ! grep -q 
 burn='talvion_wait_log "$TALVION_VIRTUAL_DEVICE_LOG" " rx F0 00 6B 2D 7F 55 51 04 F7" 60 && sleep 1'
 status='talvion_wait_log "$TALVION_VIRTUAL_DEVICE_LOG" " rx F0 00 6B 2D 7F 55 51 05 F7" 60 && sleep 0.7'
 generic='talvion_wait_log "$TALVION_VIRTUAL_DEVICE_LOG" " rx F0 01 " 20 && sleep 0.5'
+# The stuck device takes 100 messages (UploadStart and 99 data messages) at once, then every send
+# hangs. Its log holds data messages back until it ends, so the update's start is the sign.
+stuck='talvion_wait_log "$TALVION_VIRTUAL_DEVICE_LOG" " rx F0 00 6B 2D 7F 55 51 00 F7" 20 && sleep 1'
 
 close_during first-section  varnet 100000 "$first_section"
 close_during second-section varnet 100000 "$second_section"
 close_during burn           varnet ""     "$burn"
 close_during status-query   silent ""     "$status"
+close_during stuck-device   stuck  ""     "$stuck"
+received=$(grep -c ' rx ' "$work/stuck-device.log")
+[ "$received" = 100 ] && echo "ok: the stuck device took 100 messages before it hung" \
+    || { echo "FAIL: the stuck device took $received messages"; failures=$((failures + 1)); }
+
+# The next start shows its window: the stuck run left no process behind holding the lock.
+"$talvion" & pid=$!
+if window=$(talvion_window_id); then
+    sleep 0.5
+    "$send_close" "$window"
+    start=$SECONDS
+    while kill -0 $pid 2>/dev/null && [ $((SECONDS - start)) -lt 10 ]; do sleep 0.1; done
+    if kill -0 $pid 2>/dev/null; then
+        echo "FAIL: the start after the stuck device did not end on close"; failures=$((failures + 1)); kill -9 $pid; wait $pid
+    elif wait $pid; then
+        echo "ok: Talvion starts again after the stuck device and closes with 0"
+    else
+        echo "FAIL: the start after the stuck device ended with $?"; failures=$((failures + 1))
+    fi
+else
+    echo "FAIL: no window at the start after the stuck device"; failures=$((failures + 1)); kill $pid
+fi
 
 for i in $(seq 40); do printf '\xf0\x01\x02\x03\xf7'; done > "$work/messages.syx"
 close_during generic-upload varnet "" "$generic" "$work/messages.syx"

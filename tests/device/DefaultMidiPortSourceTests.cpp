@@ -90,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P (EnvironmentValues, DefaultMidiPortSourceVirtualDevice,
     BehaviourCase { "varnet", Behaviour::varnet },
     BehaviourCase { "silent", Behaviour::silent },
     BehaviourCase { "noisy", Behaviour::noisy },
+    BehaviourCase { "stuck", Behaviour::stuck },
     BehaviourCase { "", Behaviour::varnet }));
 
 TEST (DefaultMidiPortSource, GivesTalvionsInterfaceAWorkingVirtualVarnet)

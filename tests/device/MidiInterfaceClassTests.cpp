@@ -201,7 +201,7 @@ TEST (MidiInterfaceClass, ADeviceThatFailsToOpenStillBroadcastsAndLeavesItsDirec
     EXPECT_EQ (findSelector (midi, outputSelectorName)->getText(), "B");
 
     const juce::uint8 message[] = { 0xf0, 0x01, 0xf7 };
-    EXPECT_EQ (midi.sendData (message, (int) sizeof (message)), 0);
+    EXPECT_LT (midi.sendData (message, (int) sizeof (message)), 0) << "a message that reaches nobody is a failed send";
     EXPECT_TRUE (ports.getSentMessages().empty());
 
     choose (midi, outputSelectorName, 1);
@@ -260,18 +260,20 @@ TEST (MidiInterfaceClass, SendsAMessageToTheOutputAsOneSysex)
     message.push_back (0xf7);
     ASSERT_EQ (message.size(), 23u);
 
-    EXPECT_EQ (midi.sendData (message.data(), (int) message.size()), 0);
+    EXPECT_LT (midi.sendData (message.data(), (int) message.size()), 0) << "no output is open";
     EXPECT_TRUE (ports.getSentMessages().empty());
+    EXPECT_TRUE (midi.waitUntilSent()) << "nothing to wait for";
 
     choose (midi, outputSelectorName, 1);
     EXPECT_EQ (midi.sendData (message.data(), (int) message.size()), 0);
+    EXPECT_TRUE (midi.waitUntilSent());
 
     ASSERT_EQ (ports.getSentMessages().size(), 1u);
     const auto& sent = ports.getSentMessages().front();
     EXPECT_TRUE (sent.isSysEx());
     EXPECT_EQ (std::vector<juce::uint8> (sent.getRawData(), sent.getRawData() + sent.getRawDataSize()), message);
 
-    EXPECT_EQ (midi.sendData (message.data(), 0), 0);
-    EXPECT_EQ (midi.sendData (nullptr, 23), 0);
+    EXPECT_LT (midi.sendData (message.data(), 0), 0);
+    EXPECT_LT (midi.sendData (nullptr, 23), 0);
     EXPECT_EQ (ports.getSentMessages().size(), 1u);
 }

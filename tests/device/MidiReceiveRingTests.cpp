@@ -101,6 +101,37 @@ TEST_F (MidiReceiveRing, KeepsUnreadBytesWhileTheInputIsClosed)
     EXPECT_EQ (readAll (midi), countingBytes (2, 10));
 }
 
+TEST_F (MidiReceiveRing, AWaitForDataReturnsAtOnceWhileBytesAreWaiting)
+{
+    ASSERT_TRUE (ports.deliverBytes (countingBytes (0, 3)));
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_TRUE (midi.waitForData (10000));
+    EXPECT_TRUE (midi.waitForData (10000)) << "waiting takes nothing";
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 5000.0);
+
+    EXPECT_EQ (readAll (midi), countingBytes (0, 3));
+    EXPECT_FALSE (midi.waitForData (0));
+}
+
+TEST_F (MidiReceiveRing, AWaitForDataThatHearsNothingSleepsItsTimeAndSaysSo)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_FALSE (midi.waitForData (60));
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, 59.0);
+}
+
+TEST_F (MidiReceiveRing, AWaitForDataSeesNoBytesWhileTheInputIsClosed)
+{
+    ASSERT_TRUE (ports.deliverBytes (countingBytes (0, 4)));
+    choose (midi, "Input Selector", 2);
+    EXPECT_FALSE (midi.waitForData (0)) << "readData would give none of them";
+
+    choose (midi, "Input Selector", 1);
+    EXPECT_TRUE (midi.waitForData (0));
+    EXPECT_EQ (readAll (midi), countingBytes (0, 4));
+}
+
 TEST_F (MidiReceiveRing, TakesEveryKindOfMessageAsPlainBytes)
 {
     const auto note = juce::MidiMessage::noteOn (2, 64, (juce::uint8) 90);

@@ -70,7 +70,7 @@ namespace talvion::test
 
         void send (const Bytes& message)
         {
-            midi.sendData (message.data(), (int) message.size());
+            EXPECT_EQ (midi.sendData (message.data(), (int) message.size()), 0);
         }
 
         VirtualVarnet device;

@@ -287,6 +287,21 @@ TEST (VirtualVarnet, AppendsOneLinePerMessageToItsLog)
     }
 }
 
+TEST (VirtualVarnet, AWaitUntilSentReturnsOnceTheLastMessageHasCrossedTheWire)
+{
+    // 200 bytes take 20 ms on this wire; the send returns as soon as the message before is over.
+    VirtualVarnetRig rig (Behaviour::varnet, 10000.0);
+    const auto message = varnetMessage (0x7e, Bytes (191, 0x11));
+    ASSERT_EQ (message.size(), 200u);
+
+    rig.send (uploadStart());
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    rig.send (message);
+    EXPECT_TRUE (rig.midi.waitUntilSent());
+
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, 20.0 - 0.5);
+}
+
 TEST (VirtualVarnet, TakesAsLongAsItsWireWouldToReceive)
 {
     constexpr int numMessages = 100;

@@ -14,6 +14,7 @@ namespace
     using Bytes = std::vector<juce::uint8>;
 
     const juce::String invalidFileText ("Error: the firmware file is not a valid sysex file - nothing was sent");
+    const juce::String errorText ("Error during update - please try again");
 
     /** A complete message of the given length, F0 ... F7, with a recognisable filling. */
     Bytes sysex (size_t length, juce::uint8 seed)
@@ -57,14 +58,21 @@ namespace
             talvion::test::runMessageLoopFor (20);
         }
 
-        /** "sent N" for every message, "sleep N" for every pause. */
+        /** "sent N" for every message, "sleep N" for every pause, "waitUntilSent" when asked. */
         std::vector<std::string> describe() const
         {
             std::vector<std::string> lines;
 
             for (auto& event : log.getEvents())
-                lines.push_back ((event.kind == WireLog::Kind::sent ? "sent " : event.kind == WireLog::Kind::sleep ? "sleep " : "wait ")
-                                 + std::to_string (event.kind == WireLog::Kind::sent ? (int) event.bytes.size() : event.milliseconds));
+            {
+                switch (event.kind)
+                {
+                    case WireLog::Kind::sent:           lines.push_back ("sent " + std::to_string (event.bytes.size())); break;
+                    case WireLog::Kind::sleep:          lines.push_back ("sleep " + std::to_string (event.milliseconds)); break;
+                    case WireLog::Kind::wait:           lines.push_back ("wait " + std::to_string (event.milliseconds)); break;
+                    case WireLog::Kind::waitUntilSent:  lines.push_back ("waitUntilSent"); break;
+                }
+            }
 
             return lines;
         }
@@ -97,6 +105,57 @@ TEST_F (BasicSysexProtocolTest, SendsEachMessageWholeWithAPauseAfterEveryOne)
     EXPECT_TRUE (device.isEnabled());
     EXPECT_EQ (device.getEnablementHistory(), (std::vector<bool> { false, true })) << "disabled while it runs";
 }
+
+TEST_F (BasicSysexProtocolTest, EachPauseStartsOnceTheDeviceHasTheMessage)
+{
+    create (concatenate ({ sysex (10, 1), sysex (20, 2) }));
+    device.logWaitsUntilSent = true;
+    runToEnd();
+
+    EXPECT_EQ (describe(), (std::vector<std::string> { "sent 10", "waitUntilSent", "sleep 300", "sent 20", "waitUntilSent", "sleep 300" }));
+}
+
+struct BasicFailureCase
+{
+    const char* name;
+    int failingSend, failingWait;
+    std::vector<std::string> done;
+};
+
+class BasicSysexFailedSendTest  : public BasicSysexProtocolTest,
+                                  public ::testing::WithParamInterface<BasicFailureCase>
+{
+};
+
+TEST_P (BasicSysexFailedSendTest, EndsInTheErrorTextAndLetsTheUserPickTheDeviceAgain)
+{
+    const auto image = concatenate ({ sysex (10, 1), sysex (20, 2), sysex (70, 3) });
+    create (image);
+    device.failSendsFrom (GetParam().failingSend);
+    device.failWaitsUntilSentFrom (GetParam().failingWait);
+    runToEnd();
+
+    EXPECT_EQ (describe(), GetParam().done) << "nothing goes out after the failure, and no pause follows it";
+    EXPECT_EQ (protocol->getProgress(), 0.0);
+    EXPECT_EQ (protocol->getMessage(), errorText);
+    EXPECT_EQ (recorder->getNotifications().back().message, errorText);
+    EXPECT_TRUE (device.isEnabled());
+
+    // With the device back, the next run sends the whole image.
+    device.failSendsFrom (-1);
+    device.failWaitsUntilSentFrom (-1);
+    const auto sentBefore = log.getSentMessages().size();
+    runToEnd();
+    EXPECT_EQ (log.getSentMessages().size(), sentBefore + 3);
+    EXPECT_EQ (protocol->getMessage(), "Update completed");
+}
+
+INSTANTIATE_TEST_SUITE_P (Failures, BasicSysexFailedSendTest, ::testing::Values (
+    BasicFailureCase { "firstSend", 0, -1, {} },
+    BasicFailureCase { "lastSend", 2, -1, { "sent 10", "sleep 300", "sent 20", "sleep 300" } },
+    BasicFailureCase { "firstWait", -1, 0, { "sent 10" } },
+    BasicFailureCase { "secondWait", -1, 1, { "sent 10", "sleep 300", "sent 20" } }),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 TEST_F (BasicSysexProtocolTest, ASingleMessageIsSentOnce)
 {

@@ -1,12 +1,15 @@
 #include "RecordingInterface.h"
 #include "TestFirmware.h"
 #include "VarnetWire.h"
+#include "device/DefaultMidiPortSource.h"
+#include "device/MidiInterfaceClass.h"
 #include "protocol/VarnetProtocolClass.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 
 namespace
 {
@@ -63,4 +66,39 @@ TEST (VarnetDestruction, DuringTheBurnPhaseEndsTheRunWithoutKillingIt)
 TEST (VarnetDestruction, DuringTheStatusQueryOfASilentDeviceEndsTheRunWithoutKillingIt)
 {
     destroyWhenSent (0x05, true);
+}
+
+TEST (VarnetDestruction, WhileASendHangsInTheDriverEndsTheRunAndLeavesTheDriverBehind)
+{
+    // Talvion's own ports, the virtual device among them stuck after some data messages.
+    ::setenv ("TALVION_VIRTUAL_DEVICE", "stuck", 1);
+    auto ports = std::make_unique<DefaultMidiPortSource>();
+    ::unsetenv ("TALVION_VIRTUAL_DEVICE");
+    auto* device = ports->getVirtualDevice();
+    ASSERT_NE (device, nullptr);
+
+    auto midi = std::make_unique<MidiInterfaceClass> (true, true, *ports);
+
+    for (auto* child : midi->getChildren())
+        if (auto* selector = dynamic_cast<juce::ComboBox*> (child))
+            selector->setSelectedId (selector->getNumItems() - 1, juce::sendNotificationSync);
+
+    ASSERT_TRUE (midi->isConnected());
+
+    TestFirmware firmware (varnetwire::makeImage (3000, 30));
+    auto protocol = std::make_unique<VarnetProtocolClass> (midi.get(), &firmware);
+    protocol->startUpdate();
+    ASSERT_TRUE (talvion::test::runMessageLoopUntil ([&]
+                 { return device->getReceivedMessages().size() == (size_t) VirtualVarnet::messagesBeforeStuck; }, 10000));
+    talvion::test::runMessageLoopFor (200);
+    ASSERT_TRUE (protocol->isThreadRunning()) << "the run waits for its send";
+
+    auto start = juce::Time::getMillisecondCounter();
+    protocol = nullptr;
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u) << "the thread ended on its own";
+
+    start = juce::Time::getMillisecondCounter();
+    midi = nullptr;
+    ports = nullptr;
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u) << "nothing waits for the driver";
 }

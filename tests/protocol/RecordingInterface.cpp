@@ -19,8 +19,19 @@ int RecordingInterface::readData (juce::uint8* destination, unsigned int maxByte
     return (int) count;
 }
 
+bool RecordingInterface::waitForData (int timeoutMs)
+{
+    std::unique_lock<std::mutex> sl (lock);
+    return repliesQueued.wait_for (sl, std::chrono::milliseconds (timeoutMs), [this] { return ! replies.empty(); });
+}
+
 int RecordingInterface::sendData (const juce::uint8* message, int numBytes)
 {
+    const auto number = numSends++;
+
+    if (firstFailingSend >= 0 && number >= firstFailingSend)
+        return -1;
+
     std::vector<juce::uint8> bytes (message, message + numBytes);
     log.add (WireLog::Kind::sent, bytes, 0, {}, 0.0);
 
@@ -28,6 +39,16 @@ int RecordingInterface::sendData (const juce::uint8* message, int numBytes)
         onSend (bytes);
 
     return 0;
+}
+
+bool RecordingInterface::waitUntilSent()
+{
+    const auto number = numWaits++;
+
+    if (logWaitsUntilSent)
+        log.add (WireLog::Kind::waitUntilSent, {}, 0, {}, 0.0);
+
+    return firstFailingWait < 0 || number < firstFailingWait;
 }
 
 void RecordingInterface::enablementChanged()
@@ -38,8 +59,12 @@ void RecordingInterface::enablementChanged()
 
 void RecordingInterface::queueReply (const std::vector<juce::uint8>& bytes)
 {
-    const std::lock_guard<std::mutex> sl (lock);
-    replies.insert (replies.end(), bytes.begin(), bytes.end());
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        replies.insert (replies.end(), bytes.begin(), bytes.end());
+    }
+
+    repliesQueued.notify_all();
 }
 
 std::vector<bool> RecordingInterface::getEnablementHistory() const

@@ -100,6 +100,17 @@ namespace
     };
 
     const auto burnPasses = repeat ("sleep 800", 12);
+
+    // What the procedure sends for an image of 100 bytes with a first section of 30, up to and
+    // including UploadEnd.
+    const std::vector<std::string> upload = join ({ { "UploadStart", "data 12", "data 12", "data 6", "sleep 100" },
+                                                    repeat ("data 12", 5),
+                                                    { "data 10", "UploadEnd" } });
+
+    std::vector<std::string> firstLines (const std::vector<std::string>& lines, size_t count)
+    {
+        return { lines.begin(), lines.begin() + (std::ptrdiff_t) juce::jmin (count, lines.size()) };
+    }
 }
 
 //==============================================================================
@@ -316,6 +327,24 @@ TEST_F (VarnetProtocolTest, ASilentDeviceIsAskedTenTimesASecondApartThenTheRunFa
     EXPECT_EQ (recorder->getNotifications().back().message, errorText);
 }
 
+TEST_F (VarnetProtocolTest, AReplyLeftOverFromBeforeTheRunDoesNotAnswerIt)
+{
+    create (varnetwire::makeImage (100, 30));
+    answerStatusQueries();
+    runToEnd();
+    ASSERT_EQ (protocol->getMessage(), "Update completed");
+
+    // A late answer to the run before, and then a device that says nothing.
+    device.queueReply (varnetwire::statusReply());
+    device.onSend = nullptr;
+    runToEnd();
+
+    EXPECT_EQ (varnetwire::count (log.getEvents(), "StatusQuery"), 1 + 10);
+    EXPECT_EQ (varnetwire::count (log.getEvents(), "Confirm"), 1);
+    EXPECT_EQ (protocol->getProgress(), 0.0);
+    EXPECT_EQ (protocol->getMessage(), errorText);
+}
+
 struct StrayBytesCase
 {
     const char* name;
@@ -348,6 +377,64 @@ INSTANTIATE_TEST_SUITE_P (Replies, VarnetStrayBytesTest, ::testing::Values (
     StrayBytesCase { "otherReply", { 0xf0, 0x00, 0x6b, 0x2d, 0x7f, 0x55, 0x51, 0x05, 0x01, 0xf7 }, 1 },
     StrayBytesCase { "loneStartByte", { 0xf0 }, 2 },
     StrayBytesCase { "cutOffPrefix", { 0xf0, 0x00, 0x6b, 0x2d, 0x7f, 0x55, 0x51 }, 2 }),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+//==============================================================================
+TEST_F (VarnetProtocolTest, WaitsForTheDeviceToHaveEverythingBeforeEachPauseItMustSee)
+{
+    create (varnetwire::makeImage (100, 30));
+    answerStatusQueries();
+    device.logWaitsUntilSent = true;
+    runToEnd();
+
+    EXPECT_EQ (varnetwire::describe (log.getEvents()),
+               join ({ { "UploadStart", "data 12", "data 12", "data 6", "waitUntilSent", "sleep 100" },
+                       repeat ("data 12", 5),
+                       { "data 10", "UploadEnd", "waitUntilSent" },
+                       burnPasses,
+                       { "StatusQuery", "wait 500", "Confirm" } }));
+}
+
+struct FailedSendCase
+{
+    const char* name;
+    int failingSend, failingWait;
+    std::vector<std::string> done;
+    int numSendsTried;
+};
+
+class VarnetFailedSendTest  : public VarnetProtocolTest,
+                              public ::testing::WithParamInterface<FailedSendCase>
+{
+};
+
+TEST_P (VarnetFailedSendTest, EndsTheRunInTheErrorTextAndSendsNothingMore)
+{
+    create (varnetwire::makeImage (100, 30));
+    answerStatusQueries();
+    device.failSendsFrom (GetParam().failingSend);
+    device.failWaitsUntilSentFrom (GetParam().failingWait);
+    runToEnd();
+
+    EXPECT_EQ (varnetwire::describe (log.getEvents()), GetParam().done);
+
+    EXPECT_EQ (device.getNumSendsAttempted(), GetParam().numSendsTried) << "nothing is tried after the failure";
+
+    EXPECT_EQ (protocol->getProgress(), 0.0);
+    EXPECT_EQ (protocol->getMessage(), errorText);
+    EXPECT_EQ (recorder->getNotifications().back().message, errorText);
+}
+
+// Sends are counted from UploadStart (0): data 1 to 9, UploadEnd 10, StatusQuery 11, Confirm 12.
+INSTANTIATE_TEST_SUITE_P (Sends, VarnetFailedSendTest, ::testing::Values (
+    FailedSendCase { "uploadStart", 0, -1, {}, 1 },
+    FailedSendCase { "firstData", 1, -1, { "UploadStart" }, 2 },
+    FailedSendCase { "secondSection", 5, -1, firstLines (upload, 6), 6 },
+    FailedSendCase { "uploadEnd", 10, -1, firstLines (upload, upload.size() - 1), 11 },
+    FailedSendCase { "statusQuery", 11, -1, join ({ upload, burnPasses }), 12 },
+    FailedSendCase { "confirm", 12, -1, join ({ upload, burnPasses, { "StatusQuery", "wait 500" } }), 13 },
+    FailedSendCase { "beforeTheSectionPause", -1, 0, firstLines (upload, 4), 4 },
+    FailedSendCase { "beforeTheBurnPhase", -1, 1, upload, 11 }),
     [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 //==============================================================================
@@ -431,6 +518,28 @@ TEST_F (VarnetProtocolTest, DestroyingAProtocolThatNeverRanReturnsAtOnce)
     const auto start = juce::Time::getMillisecondCounter();
     protocol.reset();
     EXPECT_LT (juce::Time::getMillisecondCounter() - start, 500u);
+}
+
+TEST_F (VarnetProtocolTest, RunsAboveNormalPriorityButBelowTheTimeCriticalThreads)
+{
+    struct PriorityShowingVarnet  : public VarnetProtocolClass
+    {
+        using VarnetProtocolClass::VarnetProtocolClass;
+        using VarnetProtocolClass::getPriority;
+    };
+
+    firmware = std::make_unique<TestFirmware> (varnetwire::makeImage (100, 30));
+    auto owned = std::make_unique<PriorityShowingVarnet> (&device, firmware.get(), timing);
+    auto* showing = owned.get();
+    protocol = std::move (owned);
+    answerStatusQueries();
+    std::atomic<juce::Thread::Priority> priority { juce::Thread::Priority::background };
+
+    // The priority can only be read on the thread itself.
+    timing.onPause = [&] (WireLog::Kind, int) { priority = showing->getPriority(); };
+    runToEnd();
+
+    EXPECT_EQ (priority.load(), juce::Thread::Priority::high);
 }
 
 TEST_F (VarnetProtocolTest, StartingAfterACompletedRunResetsAndRunsAgain)

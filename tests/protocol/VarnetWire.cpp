@@ -84,6 +84,8 @@ namespace varnetwire
                 lines.push_back ("sleep " + std::to_string (event.milliseconds));
             else if (event.kind == WireLog::Kind::wait)
                 lines.push_back ("wait " + std::to_string (event.milliseconds));
+            else if (event.kind == WireLog::Kind::waitUntilSent)
+                lines.push_back ("waitUntilSent");
             else if (isData (event.bytes))
                 lines.push_back ("data " + std::to_string (unpack (payloadOf (event.bytes)).size()));
             else if (event.bytes == command (0x00))

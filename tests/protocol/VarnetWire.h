@@ -28,7 +28,7 @@ namespace varnetwire
     Bytes makeImage (size_t size, size_t firstSection);
 
     /** One line per event: "UploadStart", "data 12", "UploadEnd", "StatusQuery", "Confirm",
-        "sleep 100", "wait 500", or "other" for a message that is none of them. */
+        "sleep 100", "wait 500", "waitUntilSent", or "other" for a message that is none of them. */
     std::vector<std::string> describe (const std::vector<WireLog::Event>& events);
 
     /** The part of describe() from the first event to the first UploadEnd, included. */

@@ -1,5 +1,7 @@
 #include "VirtualTiming.h"
 
+#include "device/InterfaceBaseClass.h"
+
 VirtualTiming::VirtualTiming (WireLog& logToWrite)
     : log (logToWrite)
 {
@@ -14,6 +16,15 @@ bool VirtualTiming::wait (const juce::Thread&, int milliseconds)
 {
     pause (WireLog::Kind::wait, milliseconds);
     return false;
+}
+
+bool VirtualTiming::waitForData (InterfaceBaseClass& device, int milliseconds)
+{
+    if (device.waitForData (0))
+        return true;
+
+    log.advance ((juce::uint32) milliseconds);
+    return device.waitForData (0);
 }
 
 juce::uint32 VirtualTiming::getMillisecondCounter()

@@ -9,7 +9,8 @@
 //==============================================================================
 /**
     What a protocol did, in order: every message it sent and every pause it asked for, each with
-    the time on the log's clock and, for pauses, the status text and progress shown at that moment.
+    the time on the log's clock and, for pauses, the status text and progress shown at that moment;
+    on request, also every wait for the device to have taken what was sent.
 
     The clock is either real (JUCE's millisecond counter) or virtual, advanced only by the
     pauses that a VirtualTiming records. Safe to use from the protocol thread and the test.
@@ -17,7 +18,7 @@
 class WireLog
 {
 public:
-    enum class Kind { sent, sleep, wait };
+    enum class Kind { sent, sleep, wait, waitUntilSent };
 
     struct Event
     {

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "device/GuardedMidiOutputPort.h"
+#include "device/MidiPortSource.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+namespace talvion::test
+{
+    //==============================================================================
+    /** What a test sees of a TestOutputPort. It outlives the port, which may be deleted on a
+        thread of the test's or of a guard's. */
+    struct TestOutputPortRecord
+    {
+        /** Calls from this one on, counted from 0, wait for release before they answer. */
+        std::atomic<int> firstHangingCall { 1 << 30 };
+        juce::WaitableEvent release { true };
+
+        /** What every call answers. */
+        std::atomic<bool> answer { true };
+
+        std::atomic<int> numCalls { 0 };
+        std::atomic<bool> hanging { false };
+        juce::WaitableEvent deleted { true };
+    };
+
+    /** An output that counts its calls, answers as its record says and hangs in a call, as a
+        stuck driver does, until the test lets go of it. */
+    class TestOutputPort  : public MidiOutputPort
+    {
+    public:
+        explicit TestOutputPort (std::shared_ptr<TestOutputPortRecord> recordToKeep)
+            : record (std::move (recordToKeep))
+        {
+        }
+
+        ~TestOutputPort() override                                      { record->deleted.signal(); }
+
+        bool sendMessageNow (const juce::MidiMessage&) override        { return call(); }
+        bool waitUntilSent() override                                   { return call(); }
+
+    private:
+        bool call()
+        {
+            if (record->numCalls++ >= record->firstHangingCall)
+            {
+                record->hanging = true;
+                record->release.wait();
+                record->hanging = false;
+            }
+
+            return record->answer;
+        }
+
+        std::shared_ptr<TestOutputPortRecord> record;
+    };
+
+    /** Two outputs, "A" and "B", that are TestOutputPorts, bare or inside a guard; no inputs. */
+    class TestOutputPortSource  : public MidiPortSource
+    {
+    public:
+        explicit TestOutputPortSource (bool guardThePorts)  : guarded (guardThePorts) {}
+
+        juce::StringArray getOutputNames() override                     { return { "A", "B" }; }
+        juce::StringArray getInputNames() override                      { return {}; }
+
+        std::unique_ptr<MidiOutputPort> openOutput (int index) override
+        {
+            auto port = std::make_unique<TestOutputPort> (records[(size_t) index]);
+
+            if (guarded)
+                return std::make_unique<GuardedMidiOutputPort> (std::move (port));
+
+            return port;
+        }
+
+        std::unique_ptr<MidiInputPort> openInput (int, juce::MidiInputCallback&) override   { return {}; }
+
+        const bool guarded;
+        std::array<std::shared_ptr<TestOutputPortRecord>, 2> records { std::make_shared<TestOutputPortRecord>(),
+                                                                       std::make_shared<TestOutputPortRecord>() };
+    };
+}
