@@ -3,11 +3,18 @@
 #include "device/JuceMidiPortSource.h"
 #include "device/VirtualVarnetPortSource.h"
 
+#if JUCE_LINUX
+ #include "device/AlsaMidiPortSource.h"
+#endif
+
 //==============================================================================
 /**
     The MIDI devices that Talvion offers: the operating system's, followed by the output and the
     input "Virtual Varnet" when the environment variable TALVION_VIRTUAL_DEVICE is set (see
     VirtualVarnet::createFromEnvironment()).
+
+    On Linux the operating system's devices are ALSA's raw MIDI ports, which send at the device's
+    pace; elsewhere they are JUCE's.
 */
 class DefaultMidiPortSource  : public MidiPortSource
 {
@@ -24,7 +31,11 @@ public:
     VirtualVarnet* getVirtualDevice() const noexcept        { return virtualDevice.get(); }
 
 private:
+   #if JUCE_LINUX
+    AlsaMidiPortSource systemPorts;
+   #else
     JuceMidiPortSource systemPorts;
+   #endif
     int numSystemOutputs = -1, numSystemInputs = -1;
     std::unique_ptr<VirtualVarnet> virtualDevice;
     std::unique_ptr<VirtualVarnetPortSource> virtualPorts;

@@ -8,7 +8,8 @@ JuceMidiOutputPort::JuceMidiOutputPort (std::unique_ptr<juce::MidiOutput> output
 
 JuceMidiOutputPort::~JuceMidiOutputPort() = default;
 
-void JuceMidiOutputPort::sendMessageNow (const juce::MidiMessage& message)
+bool JuceMidiOutputPort::sendMessageNow (const juce::MidiMessage& message)
 {
     device->sendMessageNow (message);
+    return true;
 }

@@ -15,7 +15,7 @@ public:
     explicit JuceMidiOutputPort (std::unique_ptr<juce::MidiOutput> output);
     ~JuceMidiOutputPort() override;
 
-    void sendMessageNow (const juce::MidiMessage& message) override;
+    bool sendMessageNow (const juce::MidiMessage& message) override;
 
 private:
     std::unique_ptr<juce::MidiOutput> device;

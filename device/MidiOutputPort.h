@@ -13,6 +13,12 @@ class MidiOutputPort
 public:
     virtual ~MidiOutputPort() = default;
 
-    /** Sends one complete message and returns once the device has taken all of it. */
-    virtual void sendMessageNow (const juce::MidiMessage& message) = 0;
+    /** Sends one complete message and returns once the device has taken all of it: true then,
+        false when it could not, because the device has gone, has taken nothing for several
+        seconds, or the calling thread has been asked to stop. */
+    virtual bool sendMessageNow (const juce::MidiMessage& message) = 0;
+
+    /** Returns once everything sent so far has left the computer for the device, so that a pause
+        that follows is a pause on the wire too; false when the device has gone or stalled. */
+    virtual bool waitUntilSent()                                { return true; }
 };

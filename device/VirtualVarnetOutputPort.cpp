@@ -8,7 +8,8 @@ VirtualVarnetOutputPort::VirtualVarnetOutputPort (VirtualVarnet& virtualDevice)
 
 VirtualVarnetOutputPort::~VirtualVarnetOutputPort() = default;
 
-void VirtualVarnetOutputPort::sendMessageNow (const juce::MidiMessage& message)
+bool VirtualVarnetOutputPort::sendMessageNow (const juce::MidiMessage& message)
 {
     device.receive (message);
+    return true;
 }

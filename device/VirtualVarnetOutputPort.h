@@ -14,7 +14,7 @@ public:
     explicit VirtualVarnetOutputPort (VirtualVarnet& device);
     ~VirtualVarnetOutputPort() override;
 
-    void sendMessageNow (const juce::MidiMessage& message) override;
+    bool sendMessageNow (const juce::MidiMessage& message) override;
 
 private:
     VirtualVarnet& device;

@@ -7,7 +7,11 @@ public:
     Output (FakeMidiPortSource& ownerSource, int deviceIndex)  : owner (ownerSource), index (deviceIndex) {}
     ~Output() override                                       { owner.events.add ("close output " + juce::String (index)); }
 
-    void sendMessageNow (const juce::MidiMessage& message) override  { owner.sent.push_back (message); }
+    bool sendMessageNow (const juce::MidiMessage& message) override
+    {
+        owner.sent.push_back (message);
+        return true;
+    }
 
 private:
     FakeMidiPortSource& owner;
