@@ -105,15 +105,23 @@ TEST (AlsaMidiOutputPort, ADeviceThatTakesNothingEndsTheSendAfterTheStallLimit)
     EXPECT_TRUE (rig.port->sendMessageNow (sysexOf (40)));
 }
 
-TEST (AlsaMidiOutputPort, SlowProgressIsNoStall)
+TEST (AlsaMidiOutputPort, ReturnsOnlyOnceAPacedDeviceHasTakenTheMessage)
 {
-    // One byte per call, and each wait for room lasting a slice: far slower than the limit per
-    // message, yet every call makes progress.
-    PortWithFake rig (1, 60);
-    const auto message = sysexOf (300);
+    // 800 bytes at 4,000 bytes/s spend 200 ms on the wire, far longer than the stall limit; the
+    // device takes bytes all the time, so that is no stall.
+    PortWithFake rig (0, 60);
+    rig.fake.setBytesPerSecond (4000);
+    const auto message = sysexOf (798);
 
-    EXPECT_TRUE (rig.port->sendMessageNow (message));
+    auto result = false;
+    const auto elapsed = millisecondsToRun ([&] { result = rig.port->sendMessageNow (message); });
+
+    EXPECT_TRUE (result);
     EXPECT_EQ (rig.fake.getWritten(), bytesOf (message));
+
+    // Only the last buffer's worth may still wait in the driver when the send returns.
+    EXPECT_GE (rig.fake.getNumTaken(), 800 - 32);
+    EXPECT_GE (elapsed, (800 - 32) * 1000.0 / 4000.0 - 5.0);
 }
 
 struct GoneCase

@@ -41,6 +41,14 @@ void FakeRawMidiDevice::setBytesPerCall (int numBytes)
     bytesPerCall = numBytes;
 }
 
+void FakeRawMidiDevice::setBytesPerSecond (int rate)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    bytesPerSecond = rate;
+    takenWhenPaced = taken;
+    pacedSinceMs = juce::Time::getMillisecondCounterHiRes();
+}
+
 void FakeRawMidiDevice::failAfter (int numBytesTaken, int error)
 {
     {
@@ -126,6 +134,13 @@ int FakeRawMidiDevice::advance()
 
     auto numTaken = juce::jmin (queued, bytesPerCall);
 
+    if (bytesPerSecond > 0)
+    {
+        const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - pacedSinceMs;
+        const auto due = (int) (elapsedMs * bytesPerSecond / 1000.0) - (taken - takenWhenPaced);
+        numTaken = juce::jlimit (0, queued, due);
+    }
+
     if (failurePoint >= 0)
         numTaken = juce::jmin (numTaken, failurePoint - taken);
 
@@ -173,14 +188,16 @@ int FakeRawMidiDevice::waitUntilReady (int timeoutMs)
     if (queued < bufferSize || ! input.empty())
         return 1;
 
-    // A full output buffer or an empty input: the wait lasts its time unless bytes are fed.
-    inputArrived.wait_for (sl, std::chrono::milliseconds (timeoutMs),
+    // A full output buffer or an empty input: the wait lasts its time unless bytes are fed, or
+    // until a paced device has taken its next byte.
+    const auto waitMs = bytesPerSecond > 0 ? juce::jmin (timeoutMs, 1) : timeoutMs;
+    inputArrived.wait_for (sl, std::chrono::milliseconds (waitMs),
                            [this] { return ! input.empty() || (failurePoint >= 0 && taken >= failurePoint); });
 
-    if (failurePoint >= 0 && taken >= failurePoint)
-        return failureError;
+    if (const auto error = advance())
+        return error;
 
-    return input.empty() ? 0 : 1;
+    return queued < bufferSize || ! input.empty() ? 1 : 0;
 }
 
 int FakeRawMidiDevice::getNumBytesQueued()

@@ -32,6 +32,9 @@ public:
     /** The device takes this many bytes at each call from now on; 0 stalls it. */
     void setBytesPerCall (int numBytes);
 
+    /** From now on the device takes bytes at this rate, as a paced wire does, whatever the calls. */
+    void setBytesPerSecond (int rate);
+
     /** Every later call answers with error, once the device has taken numBytesTaken bytes
         (counting all that it took so far). */
     void failAfter (int numBytesTaken, int error);
@@ -81,6 +84,8 @@ private:
     std::condition_variable inputArrived;
     const int bufferSize;
     int bytesPerCall;
+    int bytesPerSecond = 0, takenWhenPaced = 0;
+    double pacedSinceMs = 0.0;
     int queued = 0, taken = 0, calls = 0;
     int failurePoint = -1, failureError = 0, pendingWriteError = 0;
     int drains = 0, drops = 0, queuedAtFirstDrain = -1, closes = 0;
