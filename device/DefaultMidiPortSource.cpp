@@ -38,10 +38,17 @@ std::unique_ptr<MidiOutputPort> DefaultMidiPortSource::openOutput (int index)
     if (numSystemOutputs < 0)
         getOutputNames();
 
-    // Both kinds of port may block in a send for as long as their device pleases.
     if (index < numSystemOutputs)
+    {
+       #if JUCE_LINUX
+        return systemPorts.openOutput (index);
+       #else
+        // JUCE's driver calls may block for as long as the driver pleases.
         return GuardedMidiOutputPort::wrap (systemPorts.openOutput (index));
+       #endif
+    }
 
+    // The virtual device can be asked to hang in a send, as a stuck driver would.
     if (virtualPorts != nullptr)
         return GuardedMidiOutputPort::wrap (virtualPorts->openOutput (index - numSystemOutputs));
 

@@ -3,14 +3,22 @@
 #include "device/JuceMidiPortSource.h"
 #include "device/VirtualVarnetPortSource.h"
 
+#if JUCE_LINUX
+ #include "device/AlsaMidiPortSource.h"
+#endif
+
 //==============================================================================
 /**
     The MIDI devices that Talvion offers: the operating system's, followed by the output and the
     input "Virtual Varnet" when the environment variable TALVION_VIRTUAL_DEVICE is set (see
     VirtualVarnet::createFromEnvironment()).
 
-    Every output it opens comes inside a GuardedMidiOutputPort, so that a driver that never comes
-    back cannot hold up the program.
+    On Linux the operating system's devices are ALSA's raw MIDI ports, which send at the device's
+    pace; elsewhere they are JUCE's.
+
+    Every output whose driver may block without limit (JUCE's and the virtual device's) comes
+    inside a GuardedMidiOutputPort, so that it cannot hold up the program; ALSA's ports bound their
+    own waits.
 */
 class DefaultMidiPortSource  : public MidiPortSource
 {
@@ -27,7 +35,11 @@ public:
     VirtualVarnet* getVirtualDevice() const noexcept        { return virtualDevice.get(); }
 
 private:
+   #if JUCE_LINUX
+    AlsaMidiPortSource systemPorts;
+   #else
     JuceMidiPortSource systemPorts;
+   #endif
     int numSystemOutputs = -1, numSystemInputs = -1;
     std::unique_ptr<VirtualVarnet> virtualDevice;
     std::unique_ptr<VirtualVarnetPortSource> virtualPorts;
