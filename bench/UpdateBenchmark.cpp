@@ -243,30 +243,45 @@ namespace
         return { protocol.endCpu - midi.firstQueryCpu, protocol.endTime - midi.firstQueryTime, protocol.getMessage() };
     }
 
+    // The status query's real wait, and a sign when it is over and the reply window has opened.
+    class ReplyWindowTiming  : public RealStatusWait
+    {
+    public:
+        bool wait (const juce::Thread& thread, int milliseconds) override
+        {
+            const auto woken = RealStatusWait::wait (thread, milliseconds);
+            replyWindowOpened.signal();
+            return woken;
+        }
+
+        juce::WaitableEvent replyWindowOpened;
+    };
+
     // A silent device whose status reply is sent by hand some time into the first reply window:
     // the milliseconds from its arrival at the interface to the confirmation that follows its
     // recognition.
-    double measureReplyRecognition (FirmwareDescriptor& firmware, int replyAfterQueryMs)
+    double measureReplyRecognition (FirmwareDescriptor& firmware, int replyIntoWindowMs)
     {
         VirtualVarnet device (VirtualVarnet::Behaviour::silent);
         VirtualVarnetPortSource ports (device);
         MeasuringMidiInterface midi (true, true, ports);
         chooseLastDevices (midi);
 
-        RealStatusWait timing;
+        ReplyWindowTiming timing;
         VarnetProtocolClass protocol (&midi, &firmware, timing);
         protocol.startUpdate();
 
         std::thread answer ([&]
         {
-            while (midi.queries == 0 && protocol.isThreadRunning())
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (replyAfterQueryMs));
+            timing.replyWindowOpened.wait();
+            std::this_thread::sleep_for (std::chrono::milliseconds (replyIntoWindowMs));
             device.sendToHost (juce::MidiMessage (statusReply.data(), (int) statusReply.size()));
         });
 
         runMessageLoopWhile ([&] { return protocol.isThreadRunning(); });
+
+        // A run that never reached its status query must not leave the answer waiting.
+        timing.replyWindowOpened.signal();
         answer.join();
 
         if (protocol.getMessage() != "Update completed")
@@ -333,11 +348,11 @@ int main()
     const auto answered = measureStatusWait (firmware, VirtualVarnet::Behaviour::varnet);
     const auto silent = measureStatusWait (firmware, VirtualVarnet::Behaviour::silent);
 
-    // The reply comes 200 ms into the first reply window, which opens 500 ms after the query.
+    // The reply comes 100 ms into the first reply window, which opens 500 ms after the query.
     std::vector<double> recognition;
 
     for (int i = 0; i < 10; ++i)
-        recognition.push_back (measureReplyRecognition (firmware, 700));
+        recognition.push_back (measureReplyRecognition (firmware, 100));
 
     std::sort (recognition.begin(), recognition.end());
 
