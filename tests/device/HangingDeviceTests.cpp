@@ -41,7 +41,7 @@ namespace
 //==============================================================================
 TEST (GuardedMidiOutputPort, PassesEveryCallAndItsAnswerThrough)
 {
-    auto record = std::make_shared<TestOutputPortRecord>();
+    auto record = std::make_shared<TestOutputPort::Record>();
     GuardedMidiOutputPort guard (std::make_unique<TestOutputPort> (record));
 
     EXPECT_TRUE (guard.sendMessageNow (noteOn));
@@ -57,7 +57,7 @@ TEST (GuardedMidiOutputPort, PassesEveryCallAndItsAnswerThrough)
 
 TEST (GuardedMidiOutputPort, ACallerAskedToStopGivesUpOnACallThatHangs)
 {
-    auto record = std::make_shared<TestOutputPortRecord>();
+    auto record = std::make_shared<TestOutputPort::Record>();
     record->firstHangingCall = 0;
     GuardedMidiOutputPort guard (std::make_unique<TestOutputPort> (record));
 
@@ -83,7 +83,7 @@ TEST (GuardedMidiOutputPort, ACallerAskedToStopGivesUpOnACallThatHangs)
 TEST (GuardedMidiOutputPort, ACallerAskedToStopStillGetsACallThatComesBackPromptly)
 {
     // The Varnet procedure goes on after a close has asked it to stop, once the device is burning.
-    auto record = std::make_shared<TestOutputPortRecord>();
+    auto record = std::make_shared<TestOutputPort::Record>();
     record->firstHangingCall = 0;
     GuardedMidiOutputPort guard (std::make_unique<TestOutputPort> (record));
 
@@ -104,7 +104,7 @@ TEST (GuardedMidiOutputPort, ACallerAskedToStopStillGetsACallThatComesBackPrompt
 TEST (GuardedMidiOutputPort, AStalledPortFailsEveryLaterCallAtOnce)
 {
     constexpr int stallLimitMs = 100;
-    auto record = std::make_shared<TestOutputPortRecord>();
+    auto record = std::make_shared<TestOutputPort::Record>();
     record->firstHangingCall = 0;
     GuardedMidiOutputPort guard (std::make_unique<TestOutputPort> (record), stallLimitMs);
 
@@ -127,7 +127,7 @@ TEST (GuardedMidiOutputPort, AStalledPortFailsEveryLaterCallAtOnce)
 
 TEST (GuardedMidiOutputPort, DeletingItNeverWaitsForACallThatHangs)
 {
-    auto record = std::make_shared<TestOutputPortRecord>();
+    auto record = std::make_shared<TestOutputPort::Record>();
     record->firstHangingCall = 0;
     auto guard = std::make_unique<GuardedMidiOutputPort> (std::make_unique<TestOutputPort> (record));
 
@@ -149,7 +149,7 @@ TEST (GuardedMidiOutputPort, DeletingItNeverWaitsForACallThatHangs)
 
 TEST (GuardedMidiOutputPort, DeletingAnIdleGuardClosesThePortAtOnce)
 {
-    auto record = std::make_shared<TestOutputPortRecord>();
+    auto record = std::make_shared<TestOutputPort::Record>();
     auto guard = std::make_unique<GuardedMidiOutputPort> (std::make_unique<TestOutputPort> (record));
     EXPECT_TRUE (guard->sendMessageNow (noteOn));
 

@@ -10,28 +10,28 @@
 namespace talvion::test
 {
     //==============================================================================
-    /** What a test sees of a TestOutputPort. It outlives the port, which may be deleted on a
-        thread of the test's or of a guard's. */
-    struct TestOutputPortRecord
-    {
-        /** Calls from this one on, counted from 0, wait for release before they answer. */
-        std::atomic<int> firstHangingCall { 1 << 30 };
-        juce::WaitableEvent release { true };
-
-        /** What every call answers. */
-        std::atomic<bool> answer { true };
-
-        std::atomic<int> numCalls { 0 };
-        std::atomic<bool> hanging { false };
-        juce::WaitableEvent deleted { true };
-    };
-
     /** An output that counts its calls, answers as its record says and hangs in a call, as a
         stuck driver does, until the test lets go of it. */
     class TestOutputPort  : public MidiOutputPort
     {
     public:
-        explicit TestOutputPort (std::shared_ptr<TestOutputPortRecord> recordToKeep)
+        /** What a test sees of the port. It outlives the port, which may be deleted on a thread
+            of the test's or of a guard's. */
+        struct Record
+        {
+            /** Calls from this one on, counted from 0, wait for release before they answer. */
+            std::atomic<int> firstHangingCall { 1 << 30 };
+            juce::WaitableEvent release { true };
+
+            /** What every call answers. */
+            std::atomic<bool> answer { true };
+
+            std::atomic<int> numCalls { 0 };
+            std::atomic<bool> hanging { false };
+            juce::WaitableEvent deleted { true };
+        };
+
+        explicit TestOutputPort (std::shared_ptr<Record> recordToKeep)
             : record (std::move (recordToKeep))
         {
         }
@@ -54,7 +54,7 @@ namespace talvion::test
             return record->answer;
         }
 
-        std::shared_ptr<TestOutputPortRecord> record;
+        std::shared_ptr<Record> record;
     };
 
     /** Two outputs, "A" and "B", that are TestOutputPorts, bare or inside a guard; no inputs. */
@@ -79,7 +79,7 @@ namespace talvion::test
         std::unique_ptr<MidiInputPort> openInput (int, juce::MidiInputCallback&) override   { return {}; }
 
         const bool guarded;
-        std::array<std::shared_ptr<TestOutputPortRecord>, 2> records { std::make_shared<TestOutputPortRecord>(),
-                                                                       std::make_shared<TestOutputPortRecord>() };
+        std::array<std::shared_ptr<TestOutputPort::Record>, 2> records { std::make_shared<TestOutputPort::Record>(),
+                                                                         std::make_shared<TestOutputPort::Record>() };
     };
 }
