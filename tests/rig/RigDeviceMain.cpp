@@ -104,11 +104,16 @@ int main (int argc, char** argv)
     for (const auto& message : device.getVarnet().getOtherMessages())
         others.append (message.getData(), message.getSize());
 
-    juce::String times;
+    // Tens of thousands of lines: built in one growing buffer rather than by joining strings.
+    juce::MemoryOutputStream times;
 
     for (const auto& arrival : device.getArrivals())
-        times << juce::String (arrival.firstByteMs, 3) << ' ' << juce::String (arrival.lastByteMs, 3) << ' '
-              << arrival.size << ' ' << kindName (arrival.kind) << '\n';
+    {
+        char line[96];
+        const auto length = std::snprintf (line, sizeof (line), "%.3f %.3f %d %s\n",
+                                           arrival.firstByteMs, arrival.lastByteMs, arrival.size, kindName (arrival.kind));
+        times.write (line, (size_t) length);
+    }
 
     const auto& varnet = device.getVarnet();
     juce::String status;
@@ -122,7 +127,7 @@ int main (int argc, char** argv)
 
     const auto saved = replaceWith (fileArgument (arguments, "--image"), varnet.getImage())
                     && replaceWith (fileArgument (arguments, "--other"), others)
-                    && replaceWith (fileArgument (arguments, "--times"), times)
+                    && replaceWith (fileArgument (arguments, "--times"), times.getMemoryBlock())
                     && replaceWith (fileArgument (arguments, "--status"), status);
 
     std::fputs (status.toRawUTF8(), stdout);

@@ -7,7 +7,7 @@ writer, the pauses reach the device) and gives the benchmark its reference.
 
 PORT is a raw MIDI device such as /dev/snd/midiC0D0, opened for reading and writing at once so
 that the device's answer is not lost. Writes block while the driver's buffer is full, and the
-output is drained before every pause, so that a pause starts when the last byte has left.
+output is drained before every pause, so that a pause starts when the last byte has left; each section is written in one go.
 Prints the procedure's times and exits with 0 when the device gave its status answer.
 """
 import fcntl
@@ -75,6 +75,8 @@ def main():
     section = min(len(image), (int.from_bytes(image[0:3], "big") + 2) * 3)
 
     fd = os.open(port, os.O_RDWR)
+    # The driver passes on the device's answers only once the input has been read or polled.
+    select.select([fd], [], [], 0)
     started = time.monotonic()
     sent = 0
 
@@ -83,14 +85,13 @@ def main():
         write_all(fd, message)
         sent += len(message)
 
-    send(command(0x00))
-    for message in data_messages(image, 0, section):
-        send(message)
+    # Each section goes in one write, which keeps the driver's buffer full while the device takes
+    # it: 6.1's raw MIDI write makes its bytes visible to the driver before it has copied them
+    # in, and a driver that has caught up with the writer sends whatever the buffer held there.
+    send(command(0x00) + b"".join(data_messages(image, 0, section)))
     drain(fd)
     time.sleep(0.1)
-    for message in data_messages(image, section, len(image)):
-        send(message)
-    send(command(0x04))
+    send(b"".join(data_messages(image, section, len(image))) + command(0x04))
     drain(fd)
     upload_end = time.monotonic()
 

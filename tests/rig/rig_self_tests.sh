@@ -10,8 +10,8 @@ source "$repo/tests/support/window-checks.sh"
 source "$repo/tests/rig/guest-device.sh"
 source "$repo/tests/rig/talvion-rig.sh"
 firmware="$repo/firmware/VarnetFirmware.bin"
-# Fast enough to keep the test short, slow enough that the device, not the guest, sets the pace.
-rate=125000
+# Slow enough that the device, not the emulated guest, sets the pace: the update's bytes take 31 s.
+rate=31250
 
 echo "== the device as the guest sees it"
 kernel_lines=$(dmesg | wc -l)

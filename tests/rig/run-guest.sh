@@ -64,7 +64,7 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 # TCG: with KVM this kernel hangs at its start on these machines.
-qemu-system-x86_64 -M pc -accel tcg,thread=multi -cpu max -smp 2 -m 3072 \
+qemu-system-x86_64 -M pc -accel tcg,thread=multi -cpu max -smp "${TALVION_RIG_CPUS:-2}" -m 3072 \
     -nodefaults -no-user-config -display none -no-reboot \
     -kernel "$cache/vmlinuz" -initrd "$cache/initramfs.cpio.gz" \
     -append "console=ttyS0 panic=-1 loglevel=4 rig.results=$results" \
