@@ -24,6 +24,8 @@ mkdir -p "$cache"
 # empty cache folder, or TALVION_RIG_KERNEL, takes another.
 version="${TALVION_RIG_KERNEL:-$(cat "$cache/ready" 2>/dev/null || true)}"
 [ -n "$version" ] || version=$(kernel_version)
+# A machine whose package lists were never fetched knows no kernel yet.
+[ -n "$version" ] || { apt-get update -qq > /dev/null 2>&1; version=$(kernel_version); }
 [ -n "$version" ] || { echo "prepare-guest: apt knows no linux-image-6.1.0-*-amd64 (run apt-get update)" >&2; exit 1; }
 if [ "$(cat "$cache/ready" 2>/dev/null)" = "$version" ] && [ "$cache/initramfs.cpio.gz" -nt "$here/guest-init.sh" ] \
    && [ "$cache/initramfs.cpio.gz" -nt "${BASH_SOURCE[0]}" ]; then
@@ -36,7 +38,8 @@ if [ ! -f "$root/boot/vmlinuz-$version" ]; then
     work="$cache/download"
     rm -rf "$work" "$root"
     mkdir -p "$work"
-    (cd "$work" && apt-get download -q "linux-image-$version" > download.log 2>&1) \
+    # Lists older than the archive may name a package that is no longer there.
+    (cd "$work" && { apt-get download -q "linux-image-$version" || { apt-get update -qq && apt-get download -q "linux-image-$version"; }; } > download.log 2>&1) \
         || { cat "$work/download.log" >&2; exit 1; }
     dpkg-deb -x "$work"/linux-image-"$version"_*.deb "$root"
     rm -rf "$work"

@@ -13,8 +13,8 @@ rig_status_text() { rig_read_text "$1" 10 $(($(talvion_button_y "${2:-}") - 40))
 
 # rig_device_names WINDOW: the chosen output and input, one a line.
 rig_device_names() {
-    rig_read_text "$1" 12 158 580 24
-    rig_read_text "$1" 12 208 580 24
+    rig_read_text "$1" 20 158 560 24
+    rig_read_text "$1" 20 208 560 24
 }
 
 # rig_wait_status WINDOW SECONDS TEXT [file]: waits until the status line reads "Update progress: "

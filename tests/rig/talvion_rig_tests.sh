@@ -67,7 +67,8 @@ choose_usb_device() {
 
 check_kernel_log() {
     local overruns; overruns=$(rig_kernel_log_since "$2" | grep -i 'overrun')
-    [ -z "$overruns" ] && pass "$1: no overrun in the guest kernel's log" || fail "$1: the kernel says: $overruns"
+    [ -z "$overruns" ] && pass "$1: no overrun in the guest kernel's log" \
+        || fail "$1: the kernel logged $(wc -l <<< "$overruns") overruns: $(head -n 1 <<< "$overruns")"
 }
 
 statuses() { grep -c ' rx F0 00 6B 2D 7F 55 51 05 F7' "$1" 2>/dev/null; }
@@ -100,12 +101,19 @@ scenario_builtin() {
         || fail "builtin: the device rebuilt $(stat -c %s "$dir/image.bin") bytes that differ from the image; it took $(rig_status builtin midi_bytes) MIDI bytes"
     check_kernel_log builtin "$kernel_lines"
 
-    # The first section's data messages, then the pause before the second section's first.
+    # The first section's data messages, then the pause before the second section's first; the
+    # messages can be counted off only when none was lost.
     local head; head=($(od -An -tu1 -N3 "$firmware"))
     local section=$(((((head[0] << 16) | (head[1] << 8) | head[2]) + 2) * 3))
     local second_section_line=$(((section + 11) / 12 + 2))
-    local gap; gap=$(rig_gaps "$dir/times" upload-data | awk -v line=$second_section_line '$1 == line { print $2 }')
-    if [ -n "$gap" ] && awk -v g="$gap" 'BEGIN { exit !(g >= 100) }'; then
+    local expected=$((($(stat -c %s "$firmware") + 11) / 12))
+    local arrived; arrived=$(grep -c ' upload-data$' "$dir/times")
+    local gap=""
+    [ "$arrived" = "$expected" ] \
+        && gap=$(rig_gaps "$dir/times" upload-data | awk -v line=$second_section_line '$1 == line { print $2 }')
+    if [ "$arrived" != "$expected" ]; then
+        fail "builtin: the pause between the sections cannot be found: $arrived of $expected data messages arrived"
+    elif [ -n "$gap" ] && awk -v g="$gap" 'BEGIN { exit !(g >= 100) }'; then
         pass "builtin: the device saw $gap ms between the sections"
     else
         fail "builtin: the device saw '${gap}' ms between the sections (at least 100)"
