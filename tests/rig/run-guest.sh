@@ -63,8 +63,10 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# TCG: with KVM this kernel hangs at its start on these machines.
-qemu-system-x86_64 -M pc -accel tcg,thread=multi -cpu max -smp "${TALVION_RIG_CPUS:-2}" -m 3072 \
+# TCG: with KVM this kernel hangs at its start on these machines. The emulated CPU goes without
+# SMAP: QEMU 7.2's TCG checks a user-mode iretq's stack reads as the kernel's, and with SMAP on
+# the guest kernel oopses in every Wine process, whose system calls return with iretq.
+qemu-system-x86_64 -M pc -accel tcg,thread=multi -cpu max,smap=off -smp "${TALVION_RIG_CPUS:-2}" -m 3072 \
     -nodefaults -no-user-config -display none -no-reboot \
     -kernel "$cache/vmlinuz" -initrd "$cache/initramfs.cpio.gz" \
     -append "console=ttyS0 panic=-1 loglevel=4 rig.results=$results" \
