@@ -1,0 +1,49 @@
+#!/bin/busybox sh
+# The rig guest's first process. Loads the modules, mounts this machine's root read-only over 9p,
+# gives the command what it must write to (tmpfs, and the results folder shared back writable),
+# runs it chrooted under Xvfb and powers the guest off. The kernel command line names the results
+# folder (rig.results=PATH); the command is PATH/guest-command, its output goes to PATH/output.log,
+# its exit code to PATH/exit-code and the kernel's log to PATH/dmesg.log.
+/bin/busybox --install -s /bin
+export PATH=/bin
+mount -t proc proc /proc
+mount -t sysfs sysfs /sys
+mount -t devtmpfs devtmpfs /dev
+
+for module in $(cat /modules/order); do
+    insmod "/modules/$module" || echo "rig: insmod $module failed"
+done
+
+results=$(sed -n 's/.*rig\.results=\([^ ]*\).*/\1/p' /proc/cmdline)
+new=/mnt
+mount -t 9p -o trans=virtio,version=9p2000.L,msize=512000,ro hostroot $new || { echo "rig: no host root"; poweroff -f; }
+mount -t proc proc $new/proc
+mount -t sysfs sysfs $new/sys
+mount -t devtmpfs devtmpfs $new/dev
+mkdir -p $new/dev/pts $new/dev/shm
+mount -t devpts devpts $new/dev/pts
+mount -t tmpfs tmpfs $new/dev/shm
+# A local /tmp: the host's would hand Xvfb its stale X locks, and wineserver cannot bind its
+# socket on 9p.
+for dir in /tmp /run /var/tmp /root; do
+    mount -t tmpfs -o mode=1777 tmpfs $new$dir
+done
+mkdir -p $new/tmp/.X11-unix $new$results
+chmod 1777 $new/tmp/.X11-unix
+mount -t 9p -o trans=virtio,version=9p2000.L,msize=512000 results $new$results || { echo "rig: no results folder"; poweroff -f; }
+
+echo "rig: host root mounted, starting the command" > /dev/kmsg
+
+# The command runs as root, with the X server that xvfb-run starts. Without GLX, which nothing here
+# draws with, the X server starts in a third of the time: under emulation, loading Mesa's
+# software renderer costs half a minute.
+chroot $new /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    HOME=/root LANG=C.UTF-8 TALVION_RIG_RESULTS=$results \
+    /usr/bin/xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -extension GLX" /bin/bash $results/guest-command \
+    > $new$results/output.log 2>&1
+echo $? > $new$results/exit-code
+echo "rig: the command has ended" > /dev/kmsg
+dmesg > $new$results/dmesg.log
+sync
+umount $new$results
+poweroff -f

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Talvion.exe under Wine in the rig's guest updates the USB Varnet through the guest kernel: Wine's
+# MIDI driver hands the messages to the ALSA sequencer, whose bridge writes them to the device's
+# raw MIDI port. The Wine prefix is made on this machine first (natively, in seconds rather than
+# the minutes it takes under emulation), in the results folder that the guest can write to.
+#   wine_rig_test.sh TALVION_EXE REPO-ROOT RESULTS-DIR RIG-DEVICE
+set -uo pipefail
+exe="$1"
+repo="$2"
+results="$(realpath -m "$3")"
+device="$4"
+[ -f "$exe" ] || { echo "FAIL: $exe does not exist: build it with scripts/build-windows.sh"; exit 1; }
+
+mkdir -p "$results"
+prefix="$results/prefix"
+rm -rf "$prefix"
+export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+wineboot -i > "$results/wineboot.log" 2>&1 || { echo "FAIL: wineboot"; cat "$results/wineboot.log"; exit 1; }
+# No window manager runs on the guest's X server: see tests/windows/wine_tests.sh.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >> "$results/wineboot.log" 2>&1
+wineserver -w
+mkdir -p "$prefix/drive_c/Talvion"
+cp "$exe" "$prefix/drive_c/Talvion/Talvion.exe"
+
+exec bash "$repo/tests/rig/run-guest.sh" --device "$device" --results "$results" --timeout 1500 \
+    bash "$repo/tests/rig/wine_rig_guest.sh" "$repo" "$prefix"
