@@ -12,11 +12,12 @@
 # writer (tests/rig/raw-midi-update.py) runs the same procedure as a reference.
 #   bench/rig-update-benchmark.sh [RATE...]      (31250 3125 by default; not run by CTest)
 # Uses build/asan (configure it as scripts/test.sh does, and build Talvion, rig_device and
-# send_close_request), or the build folder in TALVION_BENCH_BUILD.
+# send_close_request), or the build folder in TALVION_BENCH_BUILD; TALVION_BENCH_TALVION names
+# another Talvion to measure.
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 build="${TALVION_BENCH_BUILD:-build/asan}"
-talvion=$(ls "$build"/Talvion_artefacts/*/Talvion 2>/dev/null | head -n 1)
+talvion="${TALVION_BENCH_TALVION:-$(ls "$build"/Talvion_artefacts/*/Talvion 2>/dev/null | head -n 1)}"
 device="$build/tests/rig/rig_device"
 send_close="$build/tests/app/send_close_request"
 for f in "$talvion" "$device" "$send_close"; do

@@ -19,7 +19,7 @@ rig_plug wine || { echo "FAIL: the device was not plugged in"; exit 1; }
 wineserver -p
 start=$SECONDS
 (cd "$(dirname "$program")" && exec wine "$program") > "$TALVION_RIG_RESULTS/talvion.log" 2>&1 & pid=$!
-if ! window=$(talvion_window_id 600) || ! wait_final_size "$window"; then
+if ! window=$(talvion_window_id 1200) || ! wait_final_size "$window"; then
     fail "Talvion.exe's window did not appear"
     tail -n 20 "$TALVION_RIG_RESULTS/talvion.log"
     exit 1

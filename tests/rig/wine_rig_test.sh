@@ -18,6 +18,11 @@ export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="msco
 wineboot -i > "$results/wineboot.log" 2>&1 || { echo "FAIL: wineboot"; cat "$results/wineboot.log"; exit 1; }
 # No window manager runs on the guest's X server: see tests/windows/wine_tests.sh.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >> "$results/wineboot.log" 2>&1
+# Wine's USB and HID bus drivers would enumerate the guest's USB devices at every start, which
+# under emulation costs time and gives Talvion nothing: its MIDI comes through winealsa.
+for bus in wineusb winebus; do
+    wine reg add "HKLM\System\CurrentControlSet\Services\\$bus" /v Start /t REG_DWORD /d 4 /f >> "$results/wineboot.log" 2>&1
+done
 wineserver -w
 mkdir -p "$prefix/drive_c/Talvion"
 cp "$exe" "$prefix/drive_c/Talvion/Talvion.exe"
