@@ -12,8 +12,8 @@ namespace
     // often while it empties.
     constexpr int queueCheckMs = 2;
 
-    // How long closing lets a healthy device take what is still queued before it is dropped, so
-    // that closing a stuck device does not make the kernel wait for it.
+    // How long closing lets a working device take what the driver still holds before it is
+    // dropped: closing in the middle of an update must not wait for the device to take it all.
     constexpr int closeWaitMs = 200;
 
     juce::uint32 millisecondsSince (juce::uint32 start)
@@ -24,15 +24,33 @@ namespace
 
 AlsaMidiOutputPort::AlsaMidiOutputPort (std::unique_ptr<RawMidiDevice> openDevice, int stallLimit)
     : device (std::move (openDevice)),
-      stallLimitMs (stallLimit)
+      stallLimitMs (stallLimit),
+      safeQueueDepth (juce::jmax (1, device->getBufferSize() / 4)),
+      gatherLimit (juce::jmax (1, device->getBufferSize() / 2))
 {
-    jassert (device != nullptr);
 }
 
 AlsaMidiOutputPort::~AlsaMidiOutputPort()
 {
-    if (! gone && ! waitForEmptyQueue (closeWaitMs))
-        device->drop();
+    if (! gone)
+    {
+        const auto start = juce::Time::getMillisecondCounter();
+
+        while (device->getNumBytesQueued() > 0 && millisecondsSince (start) < (juce::uint32) closeWaitMs)
+            juce::Thread::sleep (queueCheckMs);
+
+        const auto queued = device->getNumBytesQueued();
+
+        if (queued > 0)
+            device->drop();
+
+        gone = queued < 0;
+    }
+
+    // Closing makes Linux wait up to ten seconds for what a gone device left in the driver, and
+    // nothing can drop it any more; the process may end meanwhile, which ends that wait too.
+    if (gone)
+        juce::Thread::launch ([closing = std::shared_ptr<RawMidiDevice> (std::move (device))]() mutable { closing.reset(); });
 }
 
 //==============================================================================
@@ -42,20 +60,54 @@ bool AlsaMidiOutputPort::sendMessageNow (const juce::MidiMessage& message)
         return false;
 
     const auto* data = message.getRawData();
-    const auto size = message.getRawDataSize();
-    auto numSent = 0;
+    gathered.insert (gathered.end(), data, data + message.getRawDataSize());
+    return handOver (false);
+}
+
+bool AlsaMidiOutputPort::waitUntilSent()
+{
+    if (gone || ! handOver (true))
+        return false;
+
+    return letDriverRunDry();
+}
+
+//==============================================================================
+bool AlsaMidiOutputPort::handOver (bool everything)
+{
+    size_t numSent = 0;
     auto lastProgress = juce::Time::getMillisecondCounter();
 
-    while (numSent < size)
+    while (numSent < gathered.size())
     {
         if (juce::Thread::currentThreadShouldExit())
-            return false;
+            return giveUp();
 
-        const auto written = device->write (data + numSent, size - numSent);
+        if (! driverIdle)
+        {
+            const auto queued = device->getNumBytesQueued();
+
+            if (queued < 0)
+                return fail (queued);
+
+            if (queued < safeQueueDepth)
+            {
+                if (! everything && (int) (gathered.size() - numSent) < gatherLimit)
+                    break;
+
+                if (! letDriverRunDry())
+                    return giveUp();
+
+                lastProgress = juce::Time::getMillisecondCounter();
+            }
+        }
+
+        const auto written = device->write (gathered.data() + numSent, (int) (gathered.size() - numSent));
 
         if (written > 0)
         {
-            numSent += written;
+            numSent += (size_t) written;
+            driverIdle = false;
             lastProgress = juce::Time::getMillisecondCounter();
             continue;
         }
@@ -64,7 +116,7 @@ bool AlsaMidiOutputPort::sendMessageNow (const juce::MidiMessage& message)
             return fail (written);
 
         if (millisecondsSince (lastProgress) >= (juce::uint32) stallLimitMs)
-            return false;
+            return giveUp();
 
         const auto ready = device->waitUntilReady (waitSliceMs);
 
@@ -72,24 +124,35 @@ bool AlsaMidiOutputPort::sendMessageNow (const juce::MidiMessage& message)
             return fail (ready);
     }
 
+    gathered.erase (gathered.begin(), gathered.begin() + (std::ptrdiff_t) numSent);
     return true;
 }
 
-bool AlsaMidiOutputPort::waitUntilSent()
+bool AlsaMidiOutputPort::letDriverRunDry()
 {
-    if (gone || ! waitForEmptyQueue (stallLimitMs))
+    if (! waitForEmptyQueue (stallLimitMs))
         return false;
 
     const auto result = device->drain();
-    return result >= 0 || fail (result);
+
+    if (result < 0)
+        return fail (result);
+
+    driverIdle = true;
+    return true;
 }
 
-//==============================================================================
 bool AlsaMidiOutputPort::fail (int error)
 {
     if (error != -EINTR)
         gone = true;
 
+    return giveUp();
+}
+
+bool AlsaMidiOutputPort::giveUp()
+{
+    gathered.clear();
     return false;
 }
 

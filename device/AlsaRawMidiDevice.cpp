@@ -24,10 +24,10 @@ namespace
 
         if (direction == AlsaRawMidiDevice::Direction::output)
         {
-            // Woken when half the buffer is free, the writer hands over bytes in useful amounts
-            // without letting the device run dry.
+            // Woken once a few messages fit, a writer waiting for room sees the device's progress
+            // even at a DIN cable's pace.
             if (snd_rawmidi_params_set_buffer_size (handle, params.get(), AlsaRawMidiDevice::outputBufferSize) < 0
-                 || snd_rawmidi_params_set_avail_min (handle, params.get(), AlsaRawMidiDevice::outputBufferSize / 2) < 0
+                 || snd_rawmidi_params_set_avail_min (handle, params.get(), 64) < 0
                  || snd_rawmidi_params_set_no_active_sensing (handle, params.get(), 1) < 0
                  || snd_rawmidi_params (handle, params.get()) < 0
                  || snd_rawmidi_params_current (handle, params.get()) < 0)

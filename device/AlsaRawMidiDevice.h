@@ -11,9 +11,9 @@
 /**
     One direction of an ALSA raw MIDI device ("hw:CARD,DEVICE,SUBDEVICE"), opened non-blocking.
 
-    An output is given the smallest buffer the kernel allows, so that what the device has not yet
-    taken mostly waits in the caller and not in the kernel: a pause the caller makes then reaches
-    the wire almost whole. It is also told not to send an Active Sensing byte when it closes.
+    An output is given a buffer of a few seconds at MIDI's rate, so that the driver never runs
+    dry while the writer is busy; a writer that wants a pause on the wire waits with drain() first.
+    It is also told not to send an Active Sensing byte when it closes.
 */
 class AlsaRawMidiDevice  : public RawMidiDevice
 {
@@ -37,11 +37,10 @@ public:
     int drain() override;
     void drop() override;
 
-    /** The size of the kernel's buffer for this direction, in bytes. */
-    int getBufferSize() const noexcept                      { return bufferSize; }
+    int getBufferSize() const override                      { return bufferSize; }
 
-    /** The kernel's smallest raw MIDI buffer, which outputs are given. */
-    static constexpr int outputBufferSize = 32;
+    /** The kernel buffer that outputs are given, in bytes. */
+    static constexpr int outputBufferSize = 8192;
 
 private:
     AlsaRawMidiDevice (snd_rawmidi_t* handle, int bufferSize);

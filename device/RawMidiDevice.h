@@ -36,4 +36,7 @@ public:
 
     /** Throws away whatever the driver still holds for the device. */
     virtual void drop() = 0;
+
+    /** The size of the driver's buffer for this direction, in bytes. */
+    virtual int getBufferSize() const = 0;
 };

@@ -200,6 +200,7 @@ bool VarnetProtocolClass::queryDeviceStatus()
     for (int attempt = 0; attempt < 10; ++attempt)
     {
         sendCommand (statusQuery);
+        waitUntilSent();
         timing.wait (*this, 500);
 
         if (waitForReply (statusReply.data(), (int) statusReply.size(), 500))
@@ -258,7 +259,9 @@ void VarnetProtocolClass::run()
         if (! queryDeviceStatus())
             throw this;
 
+        // Success is only shown once the device can have had the confirmation.
         sendCommand (confirm);
+        waitUntilSent();
 
         if (updateUsb)
         {

@@ -29,10 +29,17 @@ namespace
 
     struct PortWithFake
     {
-        explicit PortWithFake (int bytesPerCall, int stallLimitMs = shortStallLimitMs)
-            : fake (32, bytesPerCall),
+        explicit PortWithFake (int bytesPerCall, int stallLimitMs = shortStallLimitMs, int bufferSize = 32)
+            : fake (bufferSize, bytesPerCall),
               port (std::make_unique<AlsaMidiOutputPort> (fake.open(), stallLimitMs))
         {
+        }
+
+        // A port whose device has gone closes it on a thread of its own.
+        ~PortWithFake()
+        {
+            port.reset();
+            fake.waitForCloses (1, 5000);
         }
 
         FakeRawMidiDevice fake;
@@ -50,26 +57,52 @@ namespace
 //==============================================================================
 TEST (AlsaMidiOutputPort, HandsOverEveryByteInOrderWhateverTheDevicesPace)
 {
-    for (const auto bytesPerCall : { 1, 3, 16, 32 })
+    // Linux's buffer and a full-speed USB MIDI driver, which takes up to seven 64-byte transfers
+    // of 48 MIDI bytes at once. The paces run from a device far slower than the writer to one
+    // that empties the buffer at every call, where each write would find the driver almost dry.
+    constexpr int kernelBufferSize = 8192, usbDriverReach = 7 * 48;
+
+    for (const auto bytesPerCall : { 16, 23, 400, 8192 })
     {
-        PortWithFake rig (bytesPerCall);
+        PortWithFake rig (bytesPerCall, shortStallLimitMs, kernelBufferSize);
+        rig.fake.setDriverReach (usbDriverReach);
         Bytes expected;
 
-        for (const auto size : { 1, 10, 31, 32, 33, 500 })
+        for (int i = 0; i < 600; ++i)
         {
-            const auto message = sysexOf (size, size);
-            ASSERT_TRUE (rig.port->sendMessageNow (message)) << bytesPerCall << " " << size;
+            const auto size = i == 300 ? 20000 : 1 + (i * 37) % 40;
+            const auto message = sysexOf (size, i);
+            ASSERT_TRUE (rig.port->sendMessageNow (message)) << bytesPerCall << " " << i;
 
-            // Returning means the driver has taken the whole message: nothing is left to hand over.
             const auto sent = bytesOf (message);
             expected.insert (expected.end(), sent.begin(), sent.end());
-            ASSERT_EQ (rig.fake.getWritten(), expected) << bytesPerCall << " " << size;
+
+            // What the driver has not taken waits here, in order, and never more than half its
+            // buffer.
+            const auto written = rig.fake.getWritten();
+            ASSERT_EQ (written.size() + (size_t) rig.port->getNumBytesGathered(), expected.size()) << bytesPerCall << " " << i;
+            ASSERT_TRUE (std::equal (written.begin(), written.end(), expected.begin())) << bytesPerCall << " " << i;
+            ASSERT_LE (rig.port->getNumBytesGathered(), kernelBufferSize / 2) << bytesPerCall << " " << i;
         }
 
-        const auto shortMessage = juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100);
-        ASSERT_TRUE (rig.port->sendMessageNow (shortMessage));
-        EXPECT_EQ (rig.fake.getWritten().size(), expected.size() + 3);
+        ASSERT_TRUE (rig.port->waitUntilSent()) << bytesPerCall;
+        EXPECT_EQ (rig.fake.getWritten(), expected) << bytesPerCall;
+        EXPECT_EQ (rig.fake.getNumTaken(), (int) expected.size()) << bytesPerCall;
+        EXPECT_EQ (rig.port->getNumBytesGathered(), 0) << bytesPerCall;
+        EXPECT_EQ (rig.fake.getNumRacyWrites(), 0) << bytesPerCall;
     }
+}
+
+TEST (AlsaMidiOutputPort, AMessageAfterAPauseGoesStraightToTheDriver)
+{
+    PortWithFake rig (8192, shortStallLimitMs, 8192);
+    ASSERT_TRUE (rig.port->sendMessageNow (sysexOf (30)));
+    ASSERT_TRUE (rig.port->waitUntilSent());
+
+    const auto query = sysexOf (7, 3);
+    ASSERT_TRUE (rig.port->sendMessageNow (query));
+    EXPECT_EQ (rig.port->getNumBytesGathered(), 0);
+    EXPECT_EQ (rig.fake.getWritten().size(), 32u + 9u);
 }
 
 TEST (AlsaMidiOutputPort, AnInterruptedWriteIsRepeatedAndTheDeviceStaysUsable)
@@ -79,6 +112,7 @@ TEST (AlsaMidiOutputPort, AnInterruptedWriteIsRepeatedAndTheDeviceStaysUsable)
 
     const auto message = sysexOf (100);
     EXPECT_TRUE (rig.port->sendMessageNow (message));
+    EXPECT_TRUE (rig.port->waitUntilSent());
     EXPECT_EQ (rig.fake.getWritten(), bytesOf (message));
     EXPECT_FALSE (rig.port->hasGone());
 }
@@ -88,7 +122,7 @@ TEST (AlsaMidiOutputPort, ADeviceThatTakesNothingEndsTheSendAfterTheStallLimit)
     PortWithFake rig (8);
 
     // The buffer is full and the device takes nothing.
-    rig.fake.fillBuffer (32);
+    rig.fake.fillBuffer (rig.fake.getBufferSize());
     rig.fake.setBytesPerCall (0);
 
     auto result = true;
@@ -110,6 +144,7 @@ TEST (AlsaMidiOutputPort, ReturnsOnlyOnceAPacedDeviceHasTakenTheMessage)
     // 800 bytes at 4,000 bytes/s spend 200 ms on the wire, far longer than the stall limit; the
     // device takes bytes all the time, so that is no stall.
     PortWithFake rig (0, 60);
+    ASSERT_EQ (rig.fake.getBufferSize(), 32);
     rig.fake.setBytesPerSecond (4000);
     const auto message = sysexOf (798);
 
@@ -117,11 +152,16 @@ TEST (AlsaMidiOutputPort, ReturnsOnlyOnceAPacedDeviceHasTakenTheMessage)
     const auto elapsed = millisecondsToRun ([&] { result = rig.port->sendMessageNow (message); });
 
     EXPECT_TRUE (result);
-    EXPECT_EQ (rig.fake.getWritten(), bytesOf (message));
 
-    // Only the last buffer's worth may still wait in the driver when the send returns.
-    EXPECT_GE (rig.fake.getNumTaken(), 800 - 32);
-    EXPECT_GE (elapsed, (800 - 32) * 1000.0 / 4000.0 - 5.0);
+    // Only the last buffer's worth may still wait in the driver when the send returns, and at
+    // most half as much again here, if the device ran almost dry at the end.
+    const auto waiting = 32 + rig.port->getNumBytesGathered();
+    EXPECT_LE (waiting, 32 + 16);
+    EXPECT_GE (rig.fake.getNumTaken(), 800 - waiting);
+    EXPECT_GE (elapsed, (800 - waiting) * 1000.0 / 4000.0 - 5.0);
+
+    EXPECT_TRUE (rig.port->waitUntilSent());
+    EXPECT_EQ (rig.fake.getWritten(), bytesOf (message));
 }
 
 struct GoneCase
@@ -225,12 +265,32 @@ TEST (AlsaMidiOutputPort, ClosingDropsWhatAStuckDeviceDidNotTakeWithinAMoment)
 
 TEST (AlsaMidiOutputPort, ClosingAGoneDeviceDoesNotWaitForIt)
 {
+    // Linux's close waits up to ten seconds for what a gone device left in the driver.
     PortWithFake rig (4, 10000);
     rig.fake.failAfter (10, -ENODEV);
     ASSERT_FALSE (rig.port->sendMessageNow (sysexOf (100)));
+    rig.fake.holdCloses();
 
     const auto callsBefore = rig.fake.getNumCalls();
-    rig.port.reset();
+    const auto elapsed = millisecondsToRun ([&] { rig.port.reset(); });
+
+    EXPECT_LT (elapsed, 1000.0);
     EXPECT_EQ (rig.fake.getNumCalls(), callsBefore);
+    EXPECT_EQ (rig.fake.getNumCloses(), 0);
+
+    rig.fake.releaseCloses();
+    EXPECT_TRUE (rig.fake.waitForCloses (1, 5000));
+}
+
+TEST (AlsaMidiOutputPort, ClosingGivesAWorkingDeviceOnlyAMomentWhateverItsPace)
+{
+    // A slow device that keeps taking bytes would take seconds to empty a large buffer.
+    PortWithFake rig (1, 10000, 8192);
+    ASSERT_TRUE (rig.port->sendMessageNow (sysexOf (8000)));
+
+    const auto elapsed = millisecondsToRun ([&] { rig.port.reset(); });
+
+    EXPECT_LT (elapsed, 1000.0);
+    EXPECT_EQ (rig.fake.getNumDrops(), 1);
     EXPECT_EQ (rig.fake.getNumCloses(), 1);
 }

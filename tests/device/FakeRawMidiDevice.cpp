@@ -9,8 +9,13 @@ public:
 
     ~Handle() override
     {
-        const std::lock_guard<std::mutex> sl (device.lock);
-        ++device.closes;
+        {
+            std::unique_lock<std::mutex> sl (device.lock);
+            device.closesChanged.wait (sl, [this] { return ! device.closesHeld; });
+            ++device.closes;
+        }
+
+        device.closesChanged.notify_all();
     }
 
     int write (const juce::uint8* data, int numBytes) override      { return device.write (data, numBytes); }
@@ -19,6 +24,7 @@ public:
     int getNumBytesQueued() override                                { return device.getNumBytesQueued(); }
     int drain() override                                            { return device.drain(); }
     void drop() override                                            { device.drop(); }
+    int getBufferSize() const override                              { return device.getBufferSize(); }
 
 private:
     FakeRawMidiDevice& device;
@@ -64,6 +70,28 @@ void FakeRawMidiDevice::interruptNextWrite (int error)
 {
     const std::lock_guard<std::mutex> sl (lock);
     pendingWriteError = error;
+}
+
+void FakeRawMidiDevice::setDriverReach (int numBytes)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    driverReach = numBytes;
+}
+
+void FakeRawMidiDevice::holdCloses()
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    closesHeld = true;
+}
+
+void FakeRawMidiDevice::releaseCloses()
+{
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        closesHeld = false;
+    }
+
+    closesChanged.notify_all();
 }
 
 void FakeRawMidiDevice::fillBuffer (int numBytes)
@@ -124,6 +152,23 @@ int FakeRawMidiDevice::getNumCloses() const
     return closes;
 }
 
+bool FakeRawMidiDevice::waitForCloses (int numCloses, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> sl (lock);
+    return closesChanged.wait_for (sl, std::chrono::milliseconds (timeoutMs), [&] { return closes >= numCloses; });
+}
+
+int FakeRawMidiDevice::getNumRacyWrites() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return racyWrites;
+}
+
+int FakeRawMidiDevice::getBufferSize() const
+{
+    return bufferSize;
+}
+
 //==============================================================================
 int FakeRawMidiDevice::advance()
 {
@@ -160,6 +205,15 @@ int FakeRawMidiDevice::write (const juce::uint8* data, int numBytes)
         return std::exchange (pendingWriteError, 0);
 
     const auto numAccepted = juce::jmin (numBytes, bufferSize - queued);
+
+    if (numAccepted > 0)
+    {
+        if (sending && queued < driverReach)
+            ++racyWrites;
+
+        sending = true;
+    }
+
     written.insert (written.end(), data, data + numAccepted);
     queued += numAccepted;
     return numAccepted;
@@ -220,6 +274,9 @@ int FakeRawMidiDevice::drain()
     if (const auto error = advance())
         return error;
 
+    if (queued == 0)
+        sending = false;
+
     return 0;
 }
 
@@ -228,4 +285,5 @@ void FakeRawMidiDevice::drop()
     const std::lock_guard<std::mutex> sl (lock);
     ++drops;
     queued = 0;
+    sending = false;
 }

@@ -11,9 +11,12 @@
 /**
     A raw MIDI device of a test's making, safe to use from the port's thread and the test's.
 
-    As an output it has a small buffer, like the kernel's: write() fills it as far as there is
-    room, and the device takes bytes out of it at its own pace, a few at each of the port's calls,
-    or none once it is stalled. As an input it hands out the bytes the test feeds it. It can be
+    As an output it has a buffer, like the kernel's: write() fills it as far as there is room,
+    and the device takes bytes out of it at its own pace, a few at each of the port's calls, or
+    none once it is stalled. Like Linux's USB MIDI driver, it keeps sending from the buffer once a
+    write has started it and stops only at drain() or drop(); a write that comes while it sends
+    and has fewer bytes left than it takes at once is one that Linux 6.1 can garble, and is
+    counted. As an input it hands out the bytes the test feeds it. It can be
     made to fail with an error from any chosen point on, as a device that has gone does.
 
     The test keeps the device and gives a port what open() returns, so that it can still look at
@@ -42,6 +45,15 @@ public:
     /** Answers one later write() with error and works normally again afterwards. */
     void interruptNextWrite (int error);
 
+    /** How many bytes the sending driver takes at once: a write that finds it sending with
+        fewer queued is counted by getNumRacyWrites(). 0, the default, counts none. */
+    void setDriverReach (int numBytes);
+
+    /** Makes the closing of every handle wait until releaseCloses(), as Linux's close does for
+        bytes that a gone device left in the driver. */
+    void holdCloses();
+    void releaseCloses();
+
     /** Puts bytes in front of the next write(), so that the buffer starts full. */
     void fillBuffer (int numBytes);
 
@@ -66,6 +78,12 @@ public:
     /** How many handles from open() have been deleted. */
     int getNumCloses() const;
 
+    /** Waits up to timeoutMs until that many handles have been deleted. */
+    bool waitForCloses (int numCloses, int timeoutMs) const;
+
+    /** How many writes found the driver sending with fewer bytes queued than it takes at once. */
+    int getNumRacyWrites() const;
+
     //==============================================================================
     int write (const juce::uint8* data, int numBytes) override;
     int read (juce::uint8* destination, int maxBytes) override;
@@ -73,6 +91,7 @@ public:
     int getNumBytesQueued() override;
     int drain() override;
     void drop() override;
+    int getBufferSize() const override;
 
 private:
     class Handle;
@@ -82,6 +101,7 @@ private:
 
     mutable std::mutex lock;
     std::condition_variable inputArrived;
+    mutable std::condition_variable closesChanged;
     const int bufferSize;
     int bytesPerCall;
     int bytesPerSecond = 0, takenWhenPaced = 0;
@@ -89,5 +109,7 @@ private:
     int queued = 0, taken = 0, calls = 0;
     int failurePoint = -1, failureError = 0, pendingWriteError = 0;
     int drains = 0, drops = 0, queuedAtFirstDrain = -1, closes = 0;
+    int driverReach = 0, racyWrites = 0;
+    bool sending = false, closesHeld = false;
     std::vector<juce::uint8> written, input;
 };

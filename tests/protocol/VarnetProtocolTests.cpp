@@ -392,7 +392,7 @@ TEST_F (VarnetProtocolTest, WaitsForTheDeviceToHaveEverythingBeforeEachPauseItMu
                        repeat ("data 12", 5),
                        { "data 10", "UploadEnd", "waitUntilSent" },
                        burnPasses,
-                       { "StatusQuery", "wait 500", "Confirm" } }));
+                       { "StatusQuery", "waitUntilSent", "wait 500", "Confirm", "waitUntilSent" } }));
 }
 
 struct FailedSendCase
@@ -434,7 +434,9 @@ INSTANTIATE_TEST_SUITE_P (Sends, VarnetFailedSendTest, ::testing::Values (
     FailedSendCase { "statusQuery", 11, -1, join ({ upload, burnPasses }), 12 },
     FailedSendCase { "confirm", 12, -1, join ({ upload, burnPasses, { "StatusQuery", "wait 500" } }), 13 },
     FailedSendCase { "beforeTheSectionPause", -1, 0, firstLines (upload, 4), 4 },
-    FailedSendCase { "beforeTheBurnPhase", -1, 1, upload, 11 }),
+    FailedSendCase { "beforeTheBurnPhase", -1, 1, upload, 11 },
+    FailedSendCase { "afterTheStatusQuery", -1, 2, join ({ upload, burnPasses, { "StatusQuery" } }), 12 },
+    FailedSendCase { "afterTheConfirmation", -1, 3, join ({ upload, burnPasses, { "StatusQuery", "wait 500", "Confirm" } }), 13 }),
     [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 //==============================================================================

@@ -36,7 +36,7 @@ if [ -z "$results" ]; then
     results="$(mktemp -d /tmp/talvion-rig.XXXXXX)"
 else
     mkdir -p "$results"
-    rm -rf "$results"/{guest-command,output.log,exit-code,console.log,dmesg.log,qemu.log,device}
+    rm -rf "$results"/{guest-command,output.log,exit-code,console.log,dmesg.log,qemu.log,accel,device}
 fi
 results="$(realpath "$results")"
 mkdir -p "$results/device"
@@ -63,10 +63,33 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# TCG: with KVM this kernel hangs at its start on these machines. The emulated CPU goes without
-# SMAP: QEMU 7.2's TCG checks a user-mode iretq's stack reads as the kernel's, and with SMAP on
-# the guest kernel oopses in every Wine process, whose system calls return with iretq.
-qemu-system-x86_64 -M pc -accel tcg,thread=multi -cpu max,smap=off -smp "${TALVION_RIG_CPUS:-2}" -m 3072 \
+# KVM where it works. On some machines this kernel hangs at its start under KVM, so the first run
+# on a machine boots a guest that only runs "true", and the verdict is kept with the kernel.
+# TALVION_RIG_ACCEL=tcg or kvm skips that. Under TCG the emulated CPU goes without SMAP: QEMU
+# 7.2's TCG checks a user-mode iretq's stack reads as the kernel's, and with SMAP on the guest
+# kernel oopses in every Wine process, whose system calls return with iretq.
+accel="${TALVION_RIG_ACCEL:-}"
+if [ -z "$accel" ]; then
+    accel=tcg
+    if [ -w /dev/kvm ]; then
+        if [ ! -f "$cache/kvm-verdict" ]; then
+            probe="$(mktemp -d /tmp/talvion-rig-probe.XXXXXX)"
+            if TALVION_RIG_ACCEL=kvm bash "${BASH_SOURCE[0]}" --cache "$cache" --results "$probe" --timeout 25 true \
+                   > /dev/null 2>&1; then
+                echo works > "$cache/kvm-verdict"
+            else
+                echo "hangs or fails" > "$cache/kvm-verdict"
+            fi
+            rm -rf "$probe"
+        fi
+        [ "$(cat "$cache/kvm-verdict")" = works ] && accel=kvm
+    fi
+fi
+cpu=(-accel tcg,thread=multi -cpu max,smap=off)
+[ "$accel" = kvm ] && cpu=(-accel kvm -cpu host)
+echo "run-guest: $accel" > "$results/accel"
+
+qemu-system-x86_64 -M pc "${cpu[@]}" -smp "${TALVION_RIG_CPUS:-2}" -m 3072 \
     -nodefaults -no-user-config -display none -no-reboot \
     -kernel "$cache/vmlinuz" -initrd "$cache/initramfs.cpio.gz" \
     -append "console=ttyS0 panic=-1 loglevel=4 rig.results=$results" \

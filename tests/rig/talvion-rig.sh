@@ -18,14 +18,23 @@ rig_device_names() {
 }
 
 # rig_wait_status WINDOW SECONDS TEXT [file]: waits until the status line reads "Update progress: "
-# followed by TEXT; prints what it last read.
+# followed by TEXT. Prints when the line was last looked at (date +%s%3N) and what it read then.
+# The line is read again only when its picture changes, so the wait looks at the window often
+# even where reading is slow, and the time of a success is that of the first picture showing TEXT.
 rig_wait_status() {
-    local deadline=$((SECONDS + $2)) text
+    local deadline=$((SECONDS + $2)) text="" shot last="" now
+    local crop="530x24+10+$(($(talvion_button_y "${4:-}") - 40))"
     while :; do
-        text=$(rig_status_text "$1" "${4:-}")
-        [ "$text" = "Update progress: $3" ] && { echo "$text"; return 0; }
-        [ $SECONDS -lt $deadline ] || { echo "$text"; return 1; }
-        sleep 1
+        now=$(date +%s%3N)
+        shot=$(import -window "$1" -crop "$crop" +repage png:- 2>/dev/null | base64 -w 0)
+        if [ -n "$shot" ] && [ "$shot" != "$last" ]; then
+            last=$shot
+            text=$(base64 -d <<< "$shot" | convert png:- -resize 300% -colorspace gray png:- \
+                   | tesseract stdin stdout --psm 7 2>/dev/null | tr -s ' ' | sed -e 's/^ *//' -e 's/ *$//' | grep -v '^$')
+            [ "$text" = "Update progress: $3" ] && { echo "$now $text"; return 0; }
+        fi
+        [ $SECONDS -lt $deadline ] || { echo "$now $text"; return 1; }
+        sleep 0.2
     done
 }
 

@@ -46,7 +46,8 @@ start_talvion() {
 # close_talvion NAME: the close button must end Talvion with exit code 0.
 close_talvion() {
     "$send_close" "$window"
-    wait_exit $pid 20
+    talvion_wait_until 20 eval '! kill -0 $pid 2>/dev/null' || show_threads $pid
+    wait_exit $pid 1
     [ "$code" = 0 ] && pass "$1: closing the window ends Talvion with 0" || fail "$1: closing gave exit code $code"
     pid=""
 }
@@ -63,6 +64,15 @@ choose_usb_device() {
     else
         fail "$1: the lists show '$(tr '\n' '|' <<< "$names")'"
     fi
+}
+
+# show_threads PID: where each of the process's threads waits in the kernel, for a close that hangs.
+show_threads() {
+    local task
+    for task in /proc/$1/task/*; do
+        echo "   thread $(cat $task/comm 2>/dev/null) waits in $(cat $task/wchan 2>/dev/null)"
+        sed 's/^/      /' $task/stack 2>/dev/null | head -n 12
+    done
 }
 
 check_kernel_log() {
@@ -87,7 +97,7 @@ scenario_builtin() {
         # The wire's 31 s and the procedure's 10.2 s of pauses, with room for the emulated guest.
         talvion_wait_until 400 confirmed_or_refused "$dir/log"
         local text
-        text=$(rig_wait_status "$window" 30 "Update completed") \
+        text=$(rig_wait_status "$window" 30 "Update completed") && text=${text#* } \
             && pass "builtin: the window reads '$text' after $((SECONDS - start)) s" \
             || fail "builtin: the window reads '$text' after $((SECONDS - start)) s"
     else
@@ -146,7 +156,7 @@ sys.stdout.buffer.write(out)" > "$syx"
         three() { [ "$(grep -c ' rx ' "$dir/log")" -ge 3 ]; }
         talvion_wait_until 60 three
         local text
-        text=$(rig_wait_status "$window" 30 "Update completed" file) \
+        text=$(rig_wait_status "$window" 30 "Update completed" file) && text=${text#* } \
             && pass "file: the window reads '$text'" || fail "file: the window reads '$text'"
     else
         fail "file: the update did not start"
@@ -180,7 +190,7 @@ scenario_unplug() {
         return
     fi
     rig_wait_unplugged unplug || { rig_unplug unplug; }
-    local unplugged=$SECONDS
+    local unplugged; unplugged=$(date +%s%3N)
 
     # While Talvion carries on without its device, the window still answers: the help opens.
     talvion_click "$window" 590 47
@@ -194,13 +204,17 @@ scenario_unplug() {
         || fail "unplug: the help window did not open after the unplug"
     [ -n "$help" ] && "$send_close" "$help"
 
-    # Without a device, the rest of the upload, the 9.6 s burn and ten status queries of up to
-    # 1 s each.
-    local text
-    if text=$(rig_wait_status "$window" 90 "Error during update - please try again"); then
-        pass "unplug: the window reads '$text' $((SECONDS - unplugged)) s after the unplug"
+    # The send after the unplug fails at once. Were it missed, the 9.6 s burn and ten status
+    # queries of up to 1 s each would still end the update in about 20 s.
+    local limit_ms=25000
+    local seen
+    if seen=$(rig_wait_status "$window" 90 "Error during update - please try again"); then
+        local after=$((${seen%% *} - unplugged))
+        [ $after -le $limit_ms ] && pass "unplug: the window reads '${seen#* }' $after ms after the unplug" \
+            || fail "unplug: the window read '${seen#* }' only $after ms after the unplug (limit $limit_ms ms)"
     else
-        fail "unplug: the window reads '$text' $((SECONDS - unplugged)) s after the unplug"
+        fail "unplug: the window reads '${seen#* }' $((${seen%% *} - unplugged)) ms after the unplug"
+        import -window "$window" "$work/unplug-window.png"
     fi
     close_talvion unplug
 }

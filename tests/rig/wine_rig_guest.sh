@@ -38,7 +38,7 @@ if talvion_choose_devices "$window"; then
                 || [ "$(grep -c ' rx F0 00 6B 2D 7F 55 51 05 F7' "$dir/log")" -ge 10 ]
         }
         talvion_wait_until 900 confirmed_or_refused
-        text=$(rig_wait_status "$window" 60 "Update completed") \
+        text=$(rig_wait_status "$window" 60 "Update completed") && text=${text#* } \
             && pass "the window reads '$text' after $((SECONDS - start)) s" \
             || fail "the window reads '$text' after $((SECONDS - start)) s"
     else
