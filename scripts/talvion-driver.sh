@@ -6,9 +6,10 @@
 # key, so every step waits until the window shows its effect and is tried again when it does not.
 
 # talvion_wait_until SECONDS COMMAND [ARGS...]: runs the command every 0.1 s until it succeeds;
-# fails once SECONDS have passed without.
+# fails once SECONDS have passed without. TALVION_DRIVER_PATIENCE multiplies every such wait, for a
+# program that answers slowly (Wine under emulation, say).
 talvion_wait_until() {
-    local deadline=$((SECONDS + $1))
+    local deadline=$((SECONDS + $1 * ${TALVION_DRIVER_PATIENCE:-1}))
     shift
     until "$@"; do
         [ $SECONDS -lt $deadline ] || return 1

@@ -23,13 +23,15 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 
-# The real-kernel rig's guest tests run only when asked for (TALVION_RIG_TESTS=1): under emulation
-# they take longer than the rest of the suite together.
-rig_filter=(-LE rig)
-[ "${TALVION_RIG_TESTS:-0}" = 1 ] && rig_filter=()
-
 step "Tests under AddressSanitizer/UBSan"
-(cd build/asan && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$jobs" "${rig_filter[@]}")
+(cd build/asan && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$jobs" -LE rig)
 
 step "Concurrency tests under ThreadSanitizer"
 (cd build/tsan && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -L concurrency)
+
+# The real-kernel rig boots QEMU guests that keep both cores busy, so its tests come last, one at a
+# time, where they slow no timed test down. TALVION_RIG_TESTS=0 leaves them out of a quick run.
+if [ "${TALVION_RIG_TESTS:-1}" != 0 ]; then
+    step "Tests through a real kernel's MIDI stack (QEMU guests)"
+    (cd build/asan && ctest --output-on-failure -L rig)
+fi

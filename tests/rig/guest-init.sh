@@ -16,7 +16,10 @@ done
 
 results=$(sed -n 's/.*rig\.results=\([^ ]*\).*/\1/p' /proc/cmdline)
 new=/mnt
-mount -t 9p -o trans=virtio,version=9p2000.L,msize=512000,ro hostroot $new || { echo "rig: no host root"; poweroff -f; }
+# Nothing changes this machine's files under the guest while it runs (the results folder, which the
+# device writes to, is a mount of its own), so the guest may keep what it has read: programs start
+# in a fraction of the time.
+mount -t 9p -o trans=virtio,version=9p2000.L,msize=512000,cache=loose,ro hostroot $new || { echo "rig: no host root"; poweroff -f; }
 mount -t proc proc $new/proc
 mount -t sysfs sysfs $new/sys
 mount -t devtmpfs devtmpfs $new/dev
@@ -34,12 +37,15 @@ mount -t 9p -o trans=virtio,version=9p2000.L,msize=512000 results $new$results |
 
 echo "rig: host root mounted, starting the command" > /dev/kmsg
 
-# The command runs as root, with the X server that xvfb-run starts. Without GLX, which nothing here
-# draws with, the X server starts in a third of the time: under emulation, loading Mesa's
-# software renderer costs half a minute.
+# The command runs as root, with the X server that xvfb-run starts. Without GLX the X server starts
+# in a third of the time: under emulation, loading Mesa's software renderer costs half a minute.
+# Talvion.exe needs it (rig.glx=1): under Wine, a Direct3D adapter needs OpenGL, and the program
+# crashes at its start when there is none.
+glx="-extension GLX"
+grep -q 'rig\.glx=1' /proc/cmdline && glx=""
 chroot $new /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     HOME=/root LANG=C.UTF-8 TALVION_RIG_RESULTS=$results \
-    /usr/bin/xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -extension GLX" /bin/bash $results/guest-command \
+    /usr/bin/xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp $glx" /bin/bash $results/guest-command \
     > $new$results/output.log 2>&1
 echo $? > $new$results/exit-code
 echo "rig: the command has ended" > /dev/kmsg

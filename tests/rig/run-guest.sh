@@ -3,10 +3,12 @@
 # command in it under Xvfb, as root; the guest powers off when the command ends. With --device, a
 # simulated USB device can be plugged into the guest's xHCI controller on the guest's request (see
 # guest-device.sh), so the command meets it through the guest kernel's own drivers.
-#   run-guest.sh [--device PROGRAM] [--results DIR] [--timeout SECONDS] [--cache DIR] COMMAND [ARGS...]
+#   run-guest.sh [--device PROGRAM] [--results DIR] [--timeout SECONDS] [--cache DIR] [--glx] COMMAND [ARGS...]
 # The command runs in the current folder; the results folder (a fresh temporary one by default) is
 # the only host folder it can write to, at the same path, and holds output.log, console.log (the
-# guest's console), dmesg.log (the guest kernel's log) and, below device/, the device's runs.
+# guest's console), dmesg.log (the guest kernel's log) and, below device/, the device's runs. The
+# folder is shared a second time under the tag results-cached, for a command that mounts it with
+# caching to read what only the guest writes (a Wine prefix, say).
 # Prints the command's output and exits with its exit code; 124 when the time ran out, 125 when
 # the guest did not run the command.
 set -uo pipefail
@@ -14,6 +16,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 device=""
 results=""
 limit=600
+glx=""
 cache="${TALVION_RIG_CACHE:-$here/../../build/rig-cache}"
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -21,11 +24,12 @@ while [ $# -gt 0 ]; do
         --results) results="$2"; shift 2 ;;
         --timeout) limit="$2"; shift 2 ;;
         --cache) cache="$2"; shift 2 ;;
+        --glx) glx=" rig.glx=1"; shift ;;
         --) shift; break ;;
         *) break ;;
     esac
 done
-[ $# -gt 0 ] || { sed -n '2,12p' "${BASH_SOURCE[0]}" >&2; exit 2; }
+[ $# -gt 0 ] || { sed -n '2,14p' "${BASH_SOURCE[0]}" >&2; exit 2; }
 
 bash "$here/prepare-guest.sh" "$cache" || exit 125
 cache="$(realpath "$cache")"
@@ -92,10 +96,11 @@ echo "run-guest: $accel" > "$results/accel"
 qemu-system-x86_64 -M pc "${cpu[@]}" -smp "${TALVION_RIG_CPUS:-2}" -m 3072 \
     -nodefaults -no-user-config -display none -no-reboot \
     -kernel "$cache/vmlinuz" -initrd "$cache/initramfs.cpio.gz" \
-    -append "console=ttyS0 panic=-1 loglevel=4 rig.results=$results" \
+    -append "console=ttyS0 panic=-1 loglevel=4 rig.results=$results$glx" \
     -serial "file:$results/console.log" \
     -virtfs local,path=/,mount_tag=hostroot,security_model=none,multidevs=remap,readonly=on \
     -virtfs "local,path=$results,mount_tag=results,security_model=none,multidevs=remap" \
+    -virtfs "local,path=$results,mount_tag=results-cached,security_model=none,multidevs=remap" \
     -device qemu-xhci,id=xhci \
     -chardev "socket,id=ur,path=$socket,server=on,wait=off" -device usb-redir,chardev=ur,bus=xhci.0 \
     > "$results/qemu.log" 2>&1 &

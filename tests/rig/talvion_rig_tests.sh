@@ -202,7 +202,14 @@ scenario_unplug() {
     done
     [ -n "$help" ] && pass "unplug: the window answers after the unplug: the help window opened" \
         || fail "unplug: the help window did not open after the unplug"
-    [ -n "$help" ] && "$send_close" "$help"
+    # The help window covers the status line, and a busy guest may lose a close request.
+    help_closed() { ! xdotool search --onlyvisible --name 'Varnet.*help' > /dev/null 2>&1; }
+    for _ in 1 2 3; do
+        [ -n "$help" ] && ! help_closed || break
+        "$send_close" "$help"
+        talvion_wait_until 10 help_closed
+    done
+    help_closed || fail "unplug: the help window did not close"
 
     # The send after the unplug fails at once. Were it missed, the 9.6 s burn and ten status
     # queries of up to 1 s each would still end the update in about 20 s.

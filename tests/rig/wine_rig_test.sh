@@ -3,12 +3,18 @@
 # MIDI driver hands the messages to the ALSA sequencer, whose bridge writes them to the device's
 # raw MIDI port. The Wine prefix is made on this machine first (natively, in seconds rather than
 # the minutes it takes under emulation), in the results folder that the guest can write to.
-#   wine_rig_test.sh TALVION_EXE REPO-ROOT RESULTS-DIR RIG-DEVICE
+#   wine_rig_test.sh TALVION_EXE REPO-ROOT RESULTS-DIR RIG-DEVICE [RATE...]
+# One update per device rate (bytes per second; 0, the default, reads unpaced), each with a fresh
+# device and a fresh Talvion.exe, all in one guest.
 set -uo pipefail
 exe="$1"
 repo="$2"
 results="$(realpath -m "$3")"
 device="$4"
+rates=("${@:5}")
+[ ${#rates[@]} -gt 0 ] || rates=(0)
+# Wine's start and a whole update under emulation, for each rate at least its wire time.
+limit=$(printf '%s\n' "${rates[@]}" | awk '{ t += 240 + ($1 > 0 ? 1.5 * 965788 / $1 : 60) } END { printf "%d", 300 + t }')
 [ -f "$exe" ] || { echo "FAIL: $exe does not exist: build it with scripts/build-windows.sh"; exit 1; }
 
 mkdir -p "$results"
@@ -27,5 +33,5 @@ wineserver -w
 mkdir -p "$prefix/drive_c/Talvion"
 cp "$exe" "$prefix/drive_c/Talvion/Talvion.exe"
 
-exec bash "$repo/tests/rig/run-guest.sh" --device "$device" --results "$results" --timeout 1500 \
-    bash "$repo/tests/rig/wine_rig_guest.sh" "$repo" "$prefix"
+exec bash "$repo/tests/rig/run-guest.sh" --device "$device" --results "$results" --timeout "$limit" --glx \
+    bash "$repo/tests/rig/wine_rig_guest.sh" "$repo" "$prefix" "${rates[@]}"
