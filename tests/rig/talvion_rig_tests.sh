@@ -192,25 +192,6 @@ scenario_unplug() {
     rig_wait_unplugged unplug || { rig_unplug unplug; }
     local unplugged; unplugged=$(date +%s%3N)
 
-    # While Talvion carries on without its device, the window still answers: the help opens.
-    talvion_click "$window" 590 47
-    local help=""
-    for _ in $(seq 100); do
-        help=$(xdotool search --onlyvisible --name 'Varnet.*help' 2>/dev/null | head -n 1)
-        [ -n "$help" ] && break
-        sleep 0.1
-    done
-    [ -n "$help" ] && pass "unplug: the window answers after the unplug: the help window opened" \
-        || fail "unplug: the help window did not open after the unplug"
-    # The help window covers the status line, and a busy guest may lose a close request.
-    help_closed() { ! xdotool search --onlyvisible --name 'Varnet.*help' > /dev/null 2>&1; }
-    for _ in 1 2 3; do
-        [ -n "$help" ] && ! help_closed || break
-        "$send_close" "$help"
-        talvion_wait_until 10 help_closed
-    done
-    help_closed || fail "unplug: the help window did not close"
-
     # The send after the unplug fails at once. Were it missed, the 9.6 s burn and ten status
     # queries of up to 1 s each would still end the update in about 20 s.
     local limit_ms=25000
@@ -223,6 +204,18 @@ scenario_unplug() {
         fail "unplug: the window reads '${seen#* }' $((${seen%% *} - unplugged)) ms after the unplug"
         import -window "$window" "$work/unplug-window.png"
     fi
+
+    # Without its device, the window still answers: the help opens. (Checked after the status
+    # line, which the help window would cover.)
+    talvion_click "$window" 590 47
+    local help=""
+    for _ in $(seq 100); do
+        help=$(xdotool search --onlyvisible --name 'Varnet.*help' 2>/dev/null | head -n 1)
+        [ -n "$help" ] && break
+        sleep 0.1
+    done
+    [ -n "$help" ] && pass "unplug: the window answers after the unplug: the help window opened" \
+        || fail "unplug: the help window did not open after the unplug"
     close_talvion unplug
 }
 
