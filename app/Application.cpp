@@ -10,10 +10,12 @@ void Application::initialise (const juce::String& commandLine)
     mainWindow->centreWithSize (650, 400);
     mainWindow->setVisible (true);
     mainWindow->setResizeLimits (650, 400, 650, 400);
+    vBlankStandIn = std::make_unique<VBlankStandIn> (*mainWindow);
 }
 
 void Application::shutdown()
 {
+    vBlankStandIn = nullptr;
     mainWindow = nullptr;
 }
 

@@ -48,6 +48,8 @@ mkdir -p "$(dirname "$program")"
 cp "$exe" "$program"
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/window-checks.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/talvion-driver.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../rig/talvion-rig.sh"
 
 # Without an update running a close ends the program at once (well under a second here); the
 # limit leaves room for a loaded machine.
@@ -134,6 +136,40 @@ if id=$(wait_window "update version 0.00" 30); then
         || fail "close with a loaded file gave exit code $code"
 else
     fail "no window titled 'update version 0.00'"
+fi
+kill $pid 2>/dev/null
+
+# A whole update of the virtual Varnet, chosen in both lists as a user chooses it. Every step shows
+# only through the window repainting itself: the entry under the pointer, the update button turning
+# green, the status line. Wine gives no vertical blank, which JUCE waits for before it repaints.
+device_log="$work/device.log"
+export TALVION_VIRTUAL_DEVICE=varnet TALVION_VIRTUAL_DEVICE_LOG="Z:$device_log"
+run_talvion
+unset TALVION_VIRTUAL_DEVICE TALVION_VIRTUAL_DEVICE_LOG
+if id=$(wait_window "$title" 60) && wait_final_size "$id"; then
+    sleep 1
+    if talvion_choose_devices "$id"; then
+        pass "the virtual Varnet chosen in both lists, the update button green"
+        start=$SECONDS
+        if talvion_start_update "$id" "$device_log"; then
+            text=$(rig_wait_status "$id" 120 "Update completed")
+            [ "${text#* }" = "Update progress: Update completed" ] \
+                && pass "the window reads '${text#* }' $((SECONDS - start)) s after the update button" \
+                || fail "the window reads '${text#* }' $((SECONDS - start)) s after the update button"
+            grep -q ' rx F0 00 6B 2D 7F 55 51 06 F7' "$device_log" && pass "the device was told the update is complete" \
+                || fail "the device never got the confirmation"
+        else
+            fail "the update did not start"
+        fi
+    else
+        fail "the virtual Varnet could not be chosen"
+        import -window root "$work/choose-failed.png" 2>/dev/null
+    fi
+    close_window "$id" $pid
+    [ "$code" = 0 ] && pass "close after the update: 0 after $close_ms ms" \
+        || fail "close after the update gave exit code $code"
+else
+    fail "no window for the update"
 fi
 kill $pid 2>/dev/null
 
