@@ -17,6 +17,37 @@ rig_device_names() {
     rig_read_text "$1" 20 208 560 24
 }
 
+# rig_list_reads WINDOW output|input NAME: true while that list shows NAME as chosen.
+rig_list_reads() {
+    local y=158
+    [ "$2" = input ] && y=208
+    [ "$(rig_read_text "$1" 20 $y 560 24)" = "$3" ]
+}
+
+# rig_choose_devices WINDOW NAME: chooses NAME, the last entry of each list, as output and input and
+# waits for the update button to turn green. A slow program may take a pick long after the keys, so
+# each list is read before every try: a try on a list that already shows NAME would move off it.
+rig_choose_devices() {
+    local list attempt y
+    for list in output input; do
+        y=170
+        [ $list = input ] && y=220
+        for attempt in 1 2 3 4; do
+            rig_list_reads "$1" $list "$2" && continue 2
+            xdotool mousemove --window "$1" 325 $y click 1
+            if talvion_wait_until 5 talvion_list_open; then
+                sleep 0.2
+                xdotool key Up Return
+                talvion_wait_until 5 talvion_list_closed || xdotool key Escape
+            fi
+            talvion_wait_until 5 talvion_list_closed
+            talvion_wait_until 5 rig_list_reads "$1" $list "$2"
+        done
+        rig_list_reads "$1" $list "$2" || return 1
+    done
+    talvion_wait_until 5 talvion_update_ready "$1"
+}
+
 # rig_wait_status WINDOW SECONDS TEXT [file]: waits until the status line reads "Update progress: "
 # followed by TEXT. Prints when the line was last looked at (date +%s%3N) and what it read then.
 # The line is read again only when its picture changes, so the wait looks at the window often

@@ -47,10 +47,8 @@ update() {
     pass "$rate B/s: Talvion.exe's window after $((SECONDS - start)) s"
     sleep 2
 
-    if talvion_choose_devices "$window"; then
-        local names; names=$(rig_device_names "$window")
-        [ "$(grep -c 'USB Audio Device' <<< "$names")" = 2 ] && pass "$rate B/s: output and input: $(head -n 1 <<< "$names")" \
-            || fail "$rate B/s: the lists show '$(tr '\n' '|' <<< "$names")'"
+    if rig_choose_devices "$window" "USB Audio Device MIDI 1"; then
+        pass "$rate B/s: output and input: USB Audio Device MIDI 1"
         start=$SECONDS
         if talvion_start_update "$window" "$dir/log"; then
             confirmed_or_refused() {
@@ -58,8 +56,9 @@ update() {
                     || [ "$(grep -c ' rx F0 00 6B 2D 7F 55 51 05 F7' "$dir/log")" -ge 10 ]
             }
             talvion_wait_until 150 confirmed_or_refused
-            text=$(rig_wait_status "$window" 60 "Update completed") && text=${text#* } \
-                && pass "$rate B/s: the window reads '$text' after $((SECONDS - start)) s" \
+            text=$(rig_wait_status "$window" 60 "Update completed")
+            [ "${text#* }" = "Update progress: Update completed" ] \
+                && pass "$rate B/s: the window reads '${text#* }' after $((SECONDS - start)) s" \
                 || fail "$rate B/s: the window reads '${text#* }' after $((SECONDS - start)) s"
             text=${text#* }
         else

@@ -13,8 +13,10 @@ results="$(realpath -m "$3")"
 device="$4"
 rates=("${@:5}")
 [ ${#rates[@]} -gt 0 ] || rates=(0)
-# Wine's start and a whole update under emulation, for each rate at least its wire time.
-limit=$(printf '%s\n' "${rates[@]}" | awk '{ t += 240 + ($1 > 0 ? 1.5 * 965788 / $1 : 60) } END { printf "%d", 300 + t }')
+# Wine's start and a whole update for each rate: under emulation Wine itself sends no more than
+# about 4 KB/s (an update took 255 to 360 s), and a slower device takes at least its wire time.
+limit=$(printf '%s\n' "${rates[@]}" | awk '{ w = $1 > 0 ? 1.5 * 965788 / $1 : 0; t += 240 + (w > 480 ? w : 480) }
+                                            END { printf "%d", 300 + t }')
 [ -f "$exe" ] || { echo "FAIL: $exe does not exist: build it with scripts/build-windows.sh"; exit 1; }
 
 mkdir -p "$results"

@@ -73,6 +73,13 @@ close_window() {
     [ "$code" = 124 ] && import -window root "$work/close-failed.png" 2>/dev/null
 }
 
+# check_close ID PID WHAT: closes the window and checks that the program ended with exit code 0.
+check_close() {
+    close_window "$1" "$2"
+    [ "$code" = 0 ] && pass "$3 ends the program with 0 after $close_ms ms" \
+        || fail "$3 gave exit code $code"
+}
+
 # run_talvion [ARGS...]: starts the exe from its folder, as Windows' shell would.
 run_talvion() {
     (cd "$(dirname "$program")" && exec wine "$program" "$@") >> "$work/talvion.log" 2>&1 &
@@ -96,9 +103,7 @@ if id=$(wait_window "$title" 60); then
     [ "$(count_windows "$title")" = 1 ] && pass "still one main window" \
         || fail "$(count_windows "$title") main windows after the second start"
 
-    close_window "$id" $pid
-    [ "$code" = 0 ] && pass "the close button ends the program with 0 after $close_ms ms" \
-        || fail "close gave exit code $code"
+    check_close "$id" $pid "the close button"
 else
     fail "no window titled '$title'"
     kill $pid 2>/dev/null
@@ -115,9 +120,7 @@ if box=$(wait_window "File not found" 30); then
     xdotool key --clearmodifiers Return
     if id=$(wait_window "$title" 15); then
         pass "built-in firmware once the box is answered"
-        close_window "$id" $pid
-        [ "$code" = 0 ] && pass "close after the box: 0 after $close_ms ms" \
-            || fail "close after the box gave exit code $code"
+        check_close "$id" $pid "a close after the box"
     else
         fail "no main window after answering the box"
     fi
@@ -131,9 +134,7 @@ printf '\xf0\x01\x02\xf7' > "$WINEPREFIX/drive_c/Talvion/update.syx"
 run_talvion 'C:\Talvion\update.syx'
 if id=$(wait_window "update version 0.00" 30); then
     pass "a loaded file names the window"
-    close_window "$id" $pid
-    [ "$code" = 0 ] && pass "close with a loaded file: 0 after $close_ms ms" \
-        || fail "close with a loaded file gave exit code $code"
+    check_close "$id" $pid "a close with a loaded file"
 else
     fail "no window titled 'update version 0.00'"
 fi
@@ -165,9 +166,7 @@ if id=$(wait_window "$title" 60) && wait_final_size "$id"; then
         fail "the virtual Varnet could not be chosen"
         import -window root "$work/choose-failed.png" 2>/dev/null
     fi
-    close_window "$id" $pid
-    [ "$code" = 0 ] && pass "close after the update: 0 after $close_ms ms" \
-        || fail "close after the update gave exit code $code"
+    check_close "$id" $pid "a close after the update"
 else
     fail "no window for the update"
 fi
