@@ -40,7 +40,7 @@ for rate in "$@"; do
     rig_plug "$name" --rate "$rate" || exit 1
     "$talvion" > "$TALVION_RIG_RESULTS/$name.log" 2>&1 & pid=$!
     window=$(talvion_window_id 120) && wait_final_size "$window" && sleep 1 \
-        && talvion_choose_devices "$window" && talvion_start_update "$window" "$(rig_device_dir "$name")/log" \
+        && rig_choose_devices "$window" "USB Audio Device MIDI 1" && talvion_start_update "$window" "$(rig_device_dir "$name")/log" \
         || { echo "Talvion's update did not start" >&2; kill $pid; exit 1; }
     done_or_failed() {
         grep -qs ' rx F0 00 6B 2D 7F 55 51 06 F7' "$(rig_device_dir "$name")/log" \

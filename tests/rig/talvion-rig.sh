@@ -24,9 +24,10 @@ rig_list_reads() {
     [ "$(rig_read_text "$1" 20 $y 560 24)" = "$3" ]
 }
 
-# rig_choose_devices WINDOW NAME: chooses NAME, the last entry of each list, as output and input and
-# waits for the update button to turn green. A slow program may take a pick long after the keys, so
-# each list is read before every try: a try on a list that already shows NAME would move off it.
+# rig_choose_devices WINDOW NAME [file]: chooses NAME, the last entry of each list, as output and
+# input and waits for the update button to turn green. A slow program may take a pick long after
+# the keys, so each list is read before every try: a try on a list that already shows NAME would
+# move off it.
 rig_choose_devices() {
     local list attempt y
     for list in output input; do
@@ -45,7 +46,9 @@ rig_choose_devices() {
         done
         rig_list_reads "$1" $list "$2" || return 1
     done
-    talvion_wait_until 5 talvion_update_ready "$1"
+    # Under emulation, opening the two ports can keep the window from turning the button green for
+    # several seconds.
+    talvion_wait_until 20 talvion_update_ready "$1" "${3:-}"
 }
 
 # rig_wait_status WINDOW SECONDS TEXT [file]: waits until the status line reads "Update progress: "

@@ -52,18 +52,13 @@ close_talvion() {
     pid=""
 }
 
-# choose_usb_device NAME [file]: picks the device in both lists and checks that both show its name.
+# choose_usb_device NAME [file]: picks the device in both lists, each until it shows the device's name.
 choose_usb_device() {
-    if ! talvion_choose_devices "$window" ${2:-}; then
-        fail "$1: the USB device could not be chosen"
+    if ! rig_choose_devices "$window" "USB Audio Device MIDI 1" ${2:-}; then
+        fail "$1: the USB device could not be chosen; the lists show '$(rig_device_names "$window" | tr '\n' '|')'"
         return 1
     fi
-    local names; names=$(rig_device_names "$window")
-    if [ "$(grep -c 'USB Audio Device' <<< "$names")" = 2 ]; then
-        pass "$1: output and input are the USB device: $(head -n 1 <<< "$names")"
-    else
-        fail "$1: the lists show '$(tr '\n' '|' <<< "$names")'"
-    fi
+    pass "$1: output and input are the USB device: USB Audio Device MIDI 1"
 }
 
 # show_threads PID: where each of the process's threads waits in the kernel, for a close that hangs.
