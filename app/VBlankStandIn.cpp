@@ -10,11 +10,6 @@ VBlankStandIn::VBlankStandIn (juce::Component& windowToWatch)
     startTimerHz (60);
 }
 
-VBlankStandIn::~VBlankStandIn()
-{
-    stopTimer();
-}
-
 bool VBlankStandIn::areBlanksArriving() const noexcept
 {
     return anyBlankSeen && juce::Time::getMillisecondCounter() - lastBlankMs <= blankPatienceMs;

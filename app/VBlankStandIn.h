@@ -18,16 +18,13 @@ class VBlankStandIn  : private juce::Timer
 public:
     /** Watches the blanks of the given window, which must outlive this object. */
     explicit VBlankStandIn (juce::Component& windowToWatch);
-    ~VBlankStandIn() override;
-
-    /** True while blanks come and this leaves the repaints to them. */
-    bool areBlanksArriving() const noexcept;
-
-    /** How long without a blank, in milliseconds, before this repaints in its place. */
-    static constexpr juce::uint32 blankPatienceMs = 100;
 
 private:
     //==============================================================================
+    /** How long without a blank, in milliseconds, before this repaints in its place. */
+    static constexpr juce::uint32 blankPatienceMs = 100;
+
+    bool areBlanksArriving() const noexcept;
     void timerCallback() override;
 
     juce::VBlankAttachment attachment;

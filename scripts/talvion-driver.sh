@@ -34,20 +34,29 @@ talvion_click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.5; 
 talvion_list_open() { [ -n "$(xdotool search --onlyvisible --name '^menu$' 2>/dev/null)" ]; }
 talvion_list_closed() { ! talvion_list_open; }
 
+# talvion_pick_last_entry WINDOW output|input: one try at opening the list and picking its last
+# entry (from the first, Up wraps round to it); true when the list closed on the pick. A list left
+# open is closed with Escape.
+talvion_pick_last_entry() {
+    local y=170
+    [ "$2" = input ] && y=220
+    xdotool mousemove --window "$1" 325 $y click 1
+    if talvion_wait_until 5 talvion_list_open; then
+        sleep 0.2
+        xdotool key Up Return
+        talvion_wait_until 5 talvion_list_closed && return 0
+        xdotool key Escape
+    fi
+    talvion_wait_until 5 talvion_list_closed
+    return 1
+}
+
 # talvion_choose_last_device WINDOW output|input: opens the list and picks its last entry, where
 # the virtual Varnet stands after any real devices.
 talvion_choose_last_device() {
-    local y=170 attempt
-    [ "$2" = input ] && y=220
+    local attempt
     for attempt in 1 2 3; do
-        xdotool mousemove --window "$1" 325 $y click 1
-        if talvion_wait_until 5 talvion_list_open; then
-            sleep 0.2
-            xdotool key Up Return
-            talvion_wait_until 5 talvion_list_closed && { sleep 0.3; return 0; }
-            xdotool key Escape
-        fi
-        talvion_wait_until 5 talvion_list_closed
+        talvion_pick_last_entry "$1" "$2" && { sleep 0.3; return 0; }
     done
     return 1
 }

@@ -11,37 +11,32 @@ rig_read_text() {
 # rig_status_text WINDOW [file]: the status line above the progress bar.
 rig_status_text() { rig_read_text "$1" 10 $(($(talvion_button_y "${2:-}") - 40)) 530 24; }
 
+# rig_list_text WINDOW output|input: the entry that list shows as chosen.
+rig_list_text() {
+    local y=158
+    [ "$2" = input ] && y=208
+    rig_read_text "$1" 20 $y 560 24
+}
+
 # rig_device_names WINDOW: the chosen output and input, one a line.
 rig_device_names() {
-    rig_read_text "$1" 20 158 560 24
-    rig_read_text "$1" 20 208 560 24
+    rig_list_text "$1" output
+    rig_list_text "$1" input
 }
 
 # rig_list_reads WINDOW output|input NAME: true while that list shows NAME as chosen.
-rig_list_reads() {
-    local y=158
-    [ "$2" = input ] && y=208
-    [ "$(rig_read_text "$1" 20 $y 560 24)" = "$3" ]
-}
+rig_list_reads() { [ "$(rig_list_text "$1" "$2")" = "$3" ]; }
 
 # rig_choose_devices WINDOW NAME [file]: chooses NAME, the last entry of each list, as output and
 # input and waits for the update button to turn green. A slow program may take a pick long after
 # the keys, so each list is read before every try: a try on a list that already shows NAME would
 # move off it.
 rig_choose_devices() {
-    local list attempt y
+    local list attempt
     for list in output input; do
-        y=170
-        [ $list = input ] && y=220
         for attempt in 1 2 3 4; do
             rig_list_reads "$1" $list "$2" && continue 2
-            xdotool mousemove --window "$1" 325 $y click 1
-            if talvion_wait_until 5 talvion_list_open; then
-                sleep 0.2
-                xdotool key Up Return
-                talvion_wait_until 5 talvion_list_closed || xdotool key Escape
-            fi
-            talvion_wait_until 5 talvion_list_closed
+            talvion_pick_last_entry "$1" $list
             talvion_wait_until 5 rig_list_reads "$1" $list "$2"
         done
         rig_list_reads "$1" $list "$2" || return 1

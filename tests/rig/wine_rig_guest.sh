@@ -57,10 +57,10 @@ update() {
             }
             talvion_wait_until 150 confirmed_or_refused
             text=$(rig_wait_status "$window" 60 "Update completed")
-            [ "${text#* }" = "Update progress: Update completed" ] \
-                && pass "$rate B/s: the window reads '${text#* }' after $((SECONDS - start)) s" \
-                || fail "$rate B/s: the window reads '${text#* }' after $((SECONDS - start)) s"
             text=${text#* }
+            [ "$text" = "Update progress: Update completed" ] \
+                && pass "$rate B/s: the window reads '$text' after $((SECONDS - start)) s" \
+                || fail "$rate B/s: the window reads '$text' after $((SECONDS - start)) s"
         else
             fail "$rate B/s: the update did not start"
         fi

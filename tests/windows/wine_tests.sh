@@ -154,9 +154,10 @@ if id=$(wait_window "$title" 60) && wait_final_size "$id"; then
         start=$SECONDS
         if talvion_start_update "$id" "$device_log"; then
             text=$(rig_wait_status "$id" 120 "Update completed")
-            [ "${text#* }" = "Update progress: Update completed" ] \
-                && pass "the window reads '${text#* }' $((SECONDS - start)) s after the update button" \
-                || fail "the window reads '${text#* }' $((SECONDS - start)) s after the update button"
+            text=${text#* }
+            [ "$text" = "Update progress: Update completed" ] \
+                && pass "the window reads '$text' $((SECONDS - start)) s after the update button" \
+                || fail "the window reads '$text' $((SECONDS - start)) s after the update button"
             grep -q ' rx F0 00 6B 2D 7F 55 51 06 F7' "$device_log" && pass "the device was told the update is complete" \
                 || fail "the device never got the confirmation"
         else
