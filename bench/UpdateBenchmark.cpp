@@ -7,7 +7,7 @@
 
 #include "app/BuiltInFirmwareDescriptor.h"
 #include "device/MidiInterfaceClass.h"
-#include "device/VirtualVarnetPortSource.h"
+#include "device/virtual/VirtualVarnetPortSource.h"
 #include "protocol/VarnetProtocolClass.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

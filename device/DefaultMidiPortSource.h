@@ -1,10 +1,11 @@
 #pragma once
 
-#include "device/JuceMidiPortSource.h"
-#include "device/VirtualVarnetPortSource.h"
+#include "device/virtual/VirtualVarnetPortSource.h"
 
 #if JUCE_LINUX
- #include "device/AlsaMidiPortSource.h"
+ #include "device/alsa/AlsaMidiPortSource.h"
+#else
+ #include "device/juce/JuceMidiPortSource.h"
 #endif
 
 //==============================================================================

@@ -1,6 +1,6 @@
 #include "FakeRawMidiDevice.h"
 
-#include "device/AlsaMidiInputPort.h"
+#include "device/alsa/AlsaMidiInputPort.h"
 
 #include <gmock/gmock.h>
 

@@ -1,6 +1,6 @@
 #include "FakeRawMidiDevice.h"
 
-#include "device/AlsaMidiOutputPort.h"
+#include "device/alsa/AlsaMidiOutputPort.h"
 
 #include <gmock/gmock.h>
 

@@ -1,4 +1,4 @@
-#include "device/AlsaMidiPortSource.h"
+#include "device/alsa/AlsaMidiPortSource.h"
 
 #include <gmock/gmock.h>
 

@@ -3,7 +3,7 @@
 // 1's, so that what is written to device 0's raw output comes back at device 1's raw input.
 #include "DeviceTestHelpers.h"
 
-#include "device/AlsaMidiPortSource.h"
+#include "device/alsa/AlsaMidiPortSource.h"
 
 #include <alsa/asoundlib.h>
 #include <gmock/gmock.h>

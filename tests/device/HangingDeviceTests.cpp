@@ -1,6 +1,6 @@
 #include "TestOutputPort.h"
 #include "VirtualVarnetRig.h"
-#include "device/VirtualVarnetOutputPort.h"
+#include "device/virtual/VirtualVarnetOutputPort.h"
 #include "protocol/FunctionThread.h"
 
 #include <gmock/gmock.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DeviceTestHelpers.h"
-#include "device/VirtualVarnetPortSource.h"
+#include "device/virtual/VirtualVarnetPortSource.h"
 
 #include <vector>
 

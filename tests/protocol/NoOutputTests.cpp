@@ -2,7 +2,7 @@
 #include "VarnetWire.h"
 #include "VirtualTiming.h"
 #include "device/MidiInterfaceClass.h"
-#include "device/VirtualVarnetPortSource.h"
+#include "device/virtual/VirtualVarnetPortSource.h"
 #include "protocol/BasicSysexProtocolClass.h"
 #include "protocol/VarnetProtocolClass.h"
 #include "support/MessageLoop.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "UsbMidiCodec.h"
-#include "device/VirtualVarnet.h"
+#include "device/virtual/VirtualVarnet.h"
 
 #include <atomic>
 #include <deque>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/RawMidiDevice.h"
+#include "device/alsa/RawMidiDevice.h"
 
 #include <alsa/asoundlib.h>
 

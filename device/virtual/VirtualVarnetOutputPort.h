@@ -1,7 +1,7 @@
 #pragma once
 
 #include "device/MidiOutputPort.h"
-#include "device/VirtualVarnet.h"
+#include "device/virtual/VirtualVarnet.h"
 
 //==============================================================================
 /**

@@ -1,4 +1,4 @@
-#include "device/VirtualVarnet.h"
+#include "device/virtual/VirtualVarnet.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "device/AlsaMidiInputPort.h"
+#include "device/alsa/AlsaMidiInputPort.h"
 
 #include <array>
 #include <cerrno>

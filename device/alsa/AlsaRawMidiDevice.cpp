@@ -1,4 +1,4 @@
-#include "device/AlsaRawMidiDevice.h"
+#include "device/alsa/AlsaRawMidiDevice.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "device/MidiByteStreamParser.h"
+#include "device/alsa/MidiByteStreamParser.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
-#include "device/JuceMidiPortSource.h"
+#include "device/juce/JuceMidiPortSource.h"
 
-#include "device/JuceMidiInputPort.h"
-#include "device/JuceMidiOutputPort.h"
+#include "device/juce/JuceMidiInputPort.h"
+#include "device/juce/JuceMidiOutputPort.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "device/JuceMidiOutputPort.h"
+#include "device/juce/JuceMidiOutputPort.h"
 
 JuceMidiOutputPort::JuceMidiOutputPort (std::unique_ptr<juce::MidiOutput> output)
     : device (std::move (output))

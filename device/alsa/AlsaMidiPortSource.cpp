@@ -1,8 +1,8 @@
-#include "device/AlsaMidiPortSource.h"
+#include "device/alsa/AlsaMidiPortSource.h"
 
-#include "device/AlsaMidiInputPort.h"
-#include "device/AlsaMidiOutputPort.h"
-#include "device/AlsaRawMidiDevice.h"
+#include "device/alsa/AlsaMidiInputPort.h"
+#include "device/alsa/AlsaMidiOutputPort.h"
+#include "device/alsa/AlsaRawMidiDevice.h"
 
 #include <algorithm>
 

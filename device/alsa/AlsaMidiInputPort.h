@@ -1,8 +1,8 @@
 #pragma once
 
-#include "device/MidiByteStreamParser.h"
+#include "device/alsa/MidiByteStreamParser.h"
 #include "device/MidiInputPort.h"
-#include "device/RawMidiDevice.h"
+#include "device/alsa/RawMidiDevice.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 

@@ -1,4 +1,4 @@
-#include "device/AlsaMidiOutputPort.h"
+#include "device/alsa/AlsaMidiOutputPort.h"
 
 #include <cerrno>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "device/JuceMidiInputPort.h"
+#include "device/juce/JuceMidiInputPort.h"
 
 JuceMidiInputPort::JuceMidiInputPort (std::unique_ptr<juce::MidiInput> input)
     : device (std::move (input))

@@ -1,4 +1,4 @@
-#include "device/VirtualVarnetInputPort.h"
+#include "device/virtual/VirtualVarnetInputPort.h"
 
 VirtualVarnetInputPort::VirtualVarnetInputPort (VirtualVarnet& virtualDevice, juce::MidiInputCallback& inputCallback)
     : device (virtualDevice),

@@ -1,4 +1,4 @@
-#include "device/VirtualVarnetOutputPort.h"
+#include "device/virtual/VirtualVarnetOutputPort.h"
 
 VirtualVarnetOutputPort::VirtualVarnetOutputPort (VirtualVarnet& virtualDevice)
     : device (virtualDevice)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "device/MidiOutputPort.h"
-#include "device/RawMidiDevice.h"
+#include "device/alsa/RawMidiDevice.h"
 
 #include <memory>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "device/VirtualVarnetPortSource.h"
+#include "device/virtual/VirtualVarnetPortSource.h"
 
-#include "device/VirtualVarnetInputPort.h"
-#include "device/VirtualVarnetOutputPort.h"
+#include "device/virtual/VirtualVarnetInputPort.h"
+#include "device/virtual/VirtualVarnetOutputPort.h"
 
 VirtualVarnetPortSource::VirtualVarnetPortSource (VirtualVarnet& virtualDevice)
     : device (virtualDevice)
