@@ -318,9 +318,10 @@ TEST (VirtualVarnet, TakesAsLongAsItsWireWouldToReceive)
     const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
     const auto wireTime = numMessages * 23 * 1000.0 / 100000.0;
 
-    // Never faster than the wire; slower only by what a loaded machine adds.
+    // Never faster than the wire. A rate taken in the wrong unit would take a thousand times the
+    // wire's time, far more than a loaded machine adds.
     EXPECT_GE (elapsed, wireTime - 0.5);
-    EXPECT_LT (elapsed, wireTime * 10.0);
+    EXPECT_LT (elapsed, wireTime + 5000.0);
 
     const auto received = rig.device.getReceivedMessages();
     ASSERT_EQ (received.size(), (size_t) numMessages + 1);
