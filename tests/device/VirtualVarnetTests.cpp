@@ -135,6 +135,8 @@ struct VerdictCase
     bool accepted;
 };
 
+void PrintTo (const VerdictCase& testCase, std::ostream* os)     { *os << testCase.name; }
+
 class VirtualVarnetVerdict  : public ::testing::TestWithParam<VerdictCase> {};
 
 TEST_P (VirtualVarnetVerdict, AnswersTheStatusReplyOnlyForTheExpectedImageWhole)
@@ -197,6 +199,8 @@ struct BuiltInCase
     int chunkLeftOut;       // by the sender, or -1
     int chunkLost;          // what the device rebuilds lacks this chunk, or -1
 };
+
+void PrintTo (const BuiltInCase& testCase, std::ostream* os)     { *os << testCase.name; }
 
 class VirtualVarnetBuiltIn  : public ::testing::TestWithParam<BuiltInCase> {};
 
