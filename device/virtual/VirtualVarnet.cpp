@@ -15,8 +15,8 @@ namespace
 
     constexpr juce::uint8 statusReply[] = { 0xf0, 0x00, 0x6b, 0x2d, 0x7f, 0x55, 0x51, 0x05, 0x00, 0x00, 0x03, 0xf7 };
 
-    // The answer of a device that would not burn what it was sent: the status reply's form with
-    // another status, so that nothing but its last bytes tells it apart.
+    // The answer of a device that would not burn what it was sent: the status reply with another
+    // status byte, so that only that byte tells the two apart.
     constexpr juce::uint8 refusalReply[] = { 0xf0, 0x00, 0x6b, 0x2d, 0x7f, 0x55, 0x51, 0x05, 0x00, 0x00, 0x01, 0xf7 };
 
     // What the noisy device sends before each answer, in turn: a note-on, and a SysEx message of
