@@ -73,8 +73,8 @@ namespace
                 midi.sendData (message.data(), (int) message.size());
         }
 
-        if (device.getImage().getSize() != (size_t) firmware.getSize())
-            state.SkipWithError ("the device did not rebuild the image");
+        if (device.getState() != VirtualVarnet::State::burnt)
+            state.SkipWithError ("the device did not rebuild the image whole");
 
         state.SetItemsProcessed (state.iterations() * (juce::int64) messages.size());
         state.SetBytesProcessed (state.iterations() * (juce::int64) firmware.getSize());

@@ -1,5 +1,7 @@
 #include "device/virtual/VirtualVarnet.h"
 
+#include "app/BuiltInFirmwareDescriptor.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -12,6 +14,10 @@ namespace
     constexpr int commandSize = prefixSize + 2;
 
     constexpr juce::uint8 statusReply[] = { 0xf0, 0x00, 0x6b, 0x2d, 0x7f, 0x55, 0x51, 0x05, 0x00, 0x00, 0x03, 0xf7 };
+
+    // The answer of a device that would not burn what it was sent: the status reply with another
+    // status byte, so that only that byte tells the two apart.
+    constexpr juce::uint8 refusalReply[] = { 0xf0, 0x00, 0x6b, 0x2d, 0x7f, 0x55, 0x51, 0x05, 0x00, 0x00, 0x01, 0xf7 };
 
     // What the noisy device sends before each answer, in turn: a note-on, and a SysEx message of
     // another manufacturer.
@@ -46,13 +52,26 @@ namespace
     {
         return std::getenv (name);
     }
+
+    juce::File fileFromEnvironment (const char* name)
+    {
+        const auto* path = environmentValue (name);
+
+        if (path == nullptr || juce::String (path).isEmpty())
+            return {};
+
+        return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    }
 }
 
 //==============================================================================
-VirtualVarnet::VirtualVarnet (Behaviour deviceBehaviour, double wireBytesPerSecond, const juce::File& logFile)
+VirtualVarnet::VirtualVarnet (Behaviour deviceBehaviour, double wireBytesPerSecond, const juce::File& logFile,
+                              const juce::MemoryBlock& expectedImage, const juce::File& rebuiltImageFile)
     : juce::Thread ("Virtual Varnet"),
       behaviour (deviceBehaviour),
       bytesPerSecond (wireBytesPerSecond),
+      expected (expectedImage),
+      imageFile (rebuiltImageFile),
       clockStart (juce::Time::getMillisecondCounterHiRes())
 {
     if (logFile != juce::File())
@@ -90,17 +109,22 @@ std::unique_ptr<VirtualVarnet> VirtualVarnet::createFromEnvironment()
     if (name == nullptr)
         return {};
 
-    const auto* logPath = environmentValue ("TALVION_VIRTUAL_DEVICE_LOG");
     const auto* rate = environmentValue ("TALVION_VIRTUAL_DEVICE_RATE");
+    const auto expectedImageFile = fileFromEnvironment ("TALVION_VIRTUAL_DEVICE_EXPECT");
+    juce::MemoryBlock expectedImage;
 
-    juce::File logFile;
-
-    if (logPath != nullptr && juce::String (logPath).isNotEmpty())
-        logFile = juce::File::getCurrentWorkingDirectory().getChildFile (logPath);
+    // A file that cannot be read leaves the image empty, which no real update matches: the test
+    // that named it fails in the error text instead of passing against the wrong image.
+    if (expectedImageFile == juce::File())
+        expectedImage = getBuiltInImage();
+    else
+        expectedImageFile.loadFileAsData (expectedImage);
 
     return std::make_unique<VirtualVarnet> (behaviourFromName (name),
                                             rate != nullptr ? juce::jmax (0.0, juce::String (rate).getDoubleValue()) : 0.0,
-                                            logFile);
+                                            fileFromEnvironment ("TALVION_VIRTUAL_DEVICE_LOG"),
+                                            expectedImage,
+                                            fileFromEnvironment ("TALVION_VIRTUAL_DEVICE_IMAGE"));
 }
 
 VirtualVarnet::Behaviour VirtualVarnet::behaviourFromName (const juce::String& name)
@@ -114,7 +138,19 @@ VirtualVarnet::Behaviour VirtualVarnet::behaviourFromName (const juce::String& n
     if (name == "stuck")
         return Behaviour::stuck;
 
+    if (name == "refusing")
+        return Behaviour::refusing;
+
+    if (name == "lossy")
+        return Behaviour::lossy;
+
     return Behaviour::varnet;
+}
+
+juce::MemoryBlock VirtualVarnet::getBuiltInImage()
+{
+    const BuiltInFirmwareDescriptor firmware;
+    return { firmware.getData(), (size_t) firmware.getSize() };
 }
 
 //==============================================================================
@@ -147,13 +183,26 @@ bool VirtualVarnet::take (const juce::MidiMessage& message)
 
     const auto size = message.getRawDataSize();
 
-    if (size <= 0)
+    if (size <= 0 || isLostOnTheWay (message.getRawData(), size))
         return true;
 
     const auto arrivalTime = waitForWire (size);
     writeLog ("rx", message);
     handle (message.getRawData(), size, arrivalTime);
     return true;
+}
+
+bool VirtualVarnet::isLostOnTheWay (const juce::uint8* data, int size)
+{
+    if (behaviour != Behaviour::lossy || ! hasUpdatePrefix (data, size))
+        return false;
+
+    const juce::ScopedLock sl (stateLock);
+
+    if (size == commandSize && data[prefixSize] == 0x00)
+        numDataMessagesOnTheWay = 0;
+
+    return size > commandSize && data[prefixSize] == 0x03 && ++numDataMessagesOnTheWay == lostDataMessage;
 }
 
 void VirtualVarnet::waitUntilSent()
@@ -255,7 +304,7 @@ void VirtualVarnet::handle (const juce::uint8* data, int size, double timeMs)
                     message.accepted = state == State::uploading;
 
                     if (message.accepted)
-                        state = State::burnt;
+                        endUpload();
                 }
                 break;
 
@@ -263,7 +312,7 @@ void VirtualVarnet::handle (const juce::uint8* data, int size, double timeMs)
                 if (isCommand)
                 {
                     message.kind = MessageKind::statusQuery;
-                    message.accepted = state == State::burnt || state == State::confirmed;
+                    message.accepted = state == State::burnt || state == State::refused || state == State::confirmed;
 
                     if (message.accepted)
                         answerStatusQuery();
@@ -292,6 +341,20 @@ void VirtualVarnet::handle (const juce::uint8* data, int size, double timeMs)
     received.push_back (message);
 }
 
+// Called with the state's lock held.
+void VirtualVarnet::endUpload()
+{
+    const auto isExpectedImage = image.size() == expected.getSize()
+                              && std::equal (image.begin(), image.end(), static_cast<const juce::uint8*> (expected.getData()));
+
+    state = isExpectedImage && behaviour != Behaviour::refusing ? State::burnt : State::refused;
+
+    // Outside the program, what the device rebuilt can be known only from this file.
+    if (imageFile != juce::File())
+        imageFile.replaceWithData (image.data(), image.size());
+}
+
+// Called with the state's lock held.
 void VirtualVarnet::answerStatusQuery()
 {
     if (behaviour == Behaviour::silent)
@@ -305,7 +368,10 @@ void VirtualVarnet::answerStatusQuery()
             sendToHost (juce::MidiMessage (straySysex, (int) sizeof (straySysex)));
     }
 
-    sendToHost (juce::MidiMessage (statusReply, (int) sizeof (statusReply)));
+    if (state == State::refused)
+        sendToHost (juce::MidiMessage (refusalReply, (int) sizeof (refusalReply)));
+    else
+        sendToHost (juce::MidiMessage (statusReply, (int) sizeof (statusReply)));
 }
 
 //==============================================================================
@@ -451,6 +517,7 @@ void VirtualVarnet::reset()
     received.clear();
     otherMessages.clear();
     numStrayMessages = 0;
+    numDataMessagesOnTheWay = 0;
 
     const juce::ScopedLock ql (queueLock);
     outgoing.clear();

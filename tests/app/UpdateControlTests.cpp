@@ -48,6 +48,7 @@ namespace
             content = nullptr;
             setMessageBoxHandler (nullptr);
             unsetenv ("TALVION_VIRTUAL_DEVICE");
+            unsetenv ("TALVION_VIRTUAL_DEVICE_EXPECT");
         }
 
         void build (const char* behaviour, const juce::String& commandLine = {},
@@ -178,6 +179,21 @@ TEST_F (UpdateControlTest, WholeUpdateEndsCompleted)
     EXPECT_TRUE (boxes.empty());
 }
 
+TEST_F (UpdateControlTest, AnUpdateThatTheDeviceDoesNotAcceptEndsInTheErrorText)
+{
+    // A data message lost on the way, and a device that refuses even the whole image.
+    for (const auto* behaviour : { "lossy", "refusing" })
+    {
+        build (behaviour);
+        connect();
+
+        button ("update").triggerClick();
+        ASSERT_TRUE (waitForStatus ("Error during update - please try again")) << behaviour << ": " << statusLine();
+        EXPECT_EQ (content->getProtocol()->getProgress(), 0.0) << behaviour;
+        content = nullptr;
+    }
+}
+
 TEST_F (UpdateControlTest, FailedUpdateWaitsForASelectorChange)
 {
     build ("silent");
@@ -237,6 +253,11 @@ TEST_F (UpdateControlTest, ClosingDuringTheUsbBurnEndsWithinTheCloseLimit)
     // must end the run without the thread being killed.
     std::vector<juce::uint8> image (100, 0x5a);
     image[2] = 8;   // a first section of (8 + 2) * 3 bytes
+
+    // The device burns only the image that it expects.
+    const juce::TemporaryFile expected ("bin");
+    ASSERT_TRUE (expected.getFile().replaceWithData (image.data(), image.size()));
+    setenv ("TALVION_VIRTUAL_DEVICE_EXPECT", expected.getFile().getFullPathName().toRawUTF8(), 1);
     build ("varnet", {}, std::make_unique<TestFirmware> (image, 3.0));
     connect();
 

@@ -16,7 +16,11 @@ mkdir -p "$HOME"
 # show Talvion's own behaviour.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-source "$(dirname "${BASH_SOURCE[0]}")/../support/window-checks.sh"
+here="$(dirname "${BASH_SOURCE[0]}")"
+source "$here/../support/window-checks.sh"
+source "$here/../../scripts/talvion-driver.sh"
+source "$here/../rig/talvion-rig.sh"
+firmware="$here/../../firmware/VarnetFirmware.bin"
 
 # request_close ID: presses the window's close button, once the program has settled after mapping it.
 request_close() { sleep 0.5; "$send_close" "$1"; }
@@ -87,6 +91,58 @@ else
     fail "no window titled 'update version 0.00'"
 fi
 kill $pid 2>/dev/null
+
+# update_not_accepted BEHAVIOUR: a whole update of a virtual Varnet that does not accept the image
+# it rebuilt. The window ends in the error text once the ten status queries went unanswered, and
+# the device is never told that the update is complete. What the device rebuilt goes to
+# $work/BEHAVIOUR.bin.
+# update_over LOG: true once the device has seen the end of the run: its confirmation, or the
+# tenth status query.
+update_over() {
+    grep -qs ' rx F0 00 6B 2D 7F 55 51 06 F7$' "$1" || [ "$(grep -cs ' rx F0 00 6B 2D 7F 55 51 05 F7$' "$1")" -ge 10 ]
+}
+
+update_not_accepted() {
+    local log="$work/$1.log"
+    TALVION_VIRTUAL_DEVICE="$1" TALVION_VIRTUAL_DEVICE_LOG="$log" TALVION_VIRTUAL_DEVICE_IMAGE="$work/$1.bin" \
+        "$talvion" & local pid=$!
+    local id
+    if ! id=$(wait_window "$title") || ! wait_final_size "$id"; then
+        fail "$1: no window"; kill $pid; wait $pid; return
+    fi
+    sleep 0.5
+    if ! talvion_choose_devices "$id" || ! talvion_start_update "$id" "$log"; then
+        fail "$1: the update did not start"; kill $pid; wait $pid; return
+    fi
+    # The upload, 9.6 s of burn and ten queries about a second apart; or, where the device was
+    # wrongly taken to have accepted the image, its confirmation.
+    talvion_wait_until 90 update_over "$log"
+    local text
+    text=$(rig_wait_status "$id" 15 "Error during update - please try again")
+    text=${text#* }
+    [ "$text" = "Update progress: Error during update - please try again" ] \
+        && pass "$1: the window reads '$text'" || fail "$1: the window reads '$text'"
+    local queries refusals
+    queries=$(grep -c ' rx F0 00 6B 2D 7F 55 51 05 F7$' "$log")
+    refusals=$(grep -c ' tx F0 00 6B 2D 7F 55 51 05 00 00 01 F7$' "$log")
+    [ "$queries" = 10 ] && [ "$refusals" = 10 ] && pass "$1: ten status queries, each refused" \
+        || fail "$1: $queries status queries, $refusals refusals"
+    grep -q ' rx F0 00 6B 2D 7F 55 51 06 F7$' "$log" && fail "$1: the device was sent the confirmation" \
+        || pass "$1: no confirmation sent"
+    request_close "$id"
+    wait_exit $pid 10
+    [ "$code" = 0 ] || fail "$1: close gave exit code $code"
+}
+
+update_not_accepted refusing
+cmp -s "$work/refusing.bin" "$firmware" && pass "refusing: it had rebuilt the image whole" \
+    || fail "refusing: it rebuilt $(stat -c %s "$work/refusing.bin" 2>/dev/null) bytes that differ from the image"
+
+# The 1000th data message is lost on its way, as with a driver that drops bytes.
+update_not_accepted lossy
+{ head -c 11988 "$firmware"; tail -c +12001 "$firmware"; } > "$work/lossy-expected.bin"
+cmp -s "$work/lossy.bin" "$work/lossy-expected.bin" && pass "lossy: it rebuilt the image less the lost message's 12 bytes" \
+    || fail "lossy: it rebuilt $(stat -c %s "$work/lossy.bin" 2>/dev/null) bytes, not the image less 12 bytes at 11,988"
 
 echo "$failures failure(s)"
 [ $failures = 0 ]

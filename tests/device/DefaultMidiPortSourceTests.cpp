@@ -45,14 +45,18 @@ namespace
     {
         explicit VirtualDeviceEnvironment (std::optional<std::string> device,
                                            std::optional<std::string> log = {},
-                                           std::optional<std::string> rate = {})
+                                           std::optional<std::string> rate = {},
+                                           std::optional<std::string> image = {},
+                                           std::optional<std::string> expect = {})
             : deviceVariable ("TALVION_VIRTUAL_DEVICE", std::move (device)),
               logVariable ("TALVION_VIRTUAL_DEVICE_LOG", std::move (log)),
-              rateVariable ("TALVION_VIRTUAL_DEVICE_RATE", std::move (rate))
+              rateVariable ("TALVION_VIRTUAL_DEVICE_RATE", std::move (rate)),
+              imageVariable ("TALVION_VIRTUAL_DEVICE_IMAGE", std::move (image)),
+              expectVariable ("TALVION_VIRTUAL_DEVICE_EXPECT", std::move (expect))
         {
         }
 
-        ScopedEnvironmentVariable deviceVariable, logVariable, rateVariable;
+        ScopedEnvironmentVariable deviceVariable, logVariable, rateVariable, imageVariable, expectVariable;
     };
 }
 
@@ -91,6 +95,8 @@ INSTANTIATE_TEST_SUITE_P (EnvironmentValues, DefaultMidiPortSourceVirtualDevice,
     BehaviourCase { "silent", Behaviour::silent },
     BehaviourCase { "noisy", Behaviour::noisy },
     BehaviourCase { "stuck", Behaviour::stuck },
+    BehaviourCase { "refusing", Behaviour::refusing },
+    BehaviourCase { "lossy", Behaviour::lossy },
     BehaviourCase { "", Behaviour::varnet }));
 
 TEST (DefaultMidiPortSource, GivesTalvionsInterfaceAWorkingVirtualVarnet)
@@ -121,13 +127,81 @@ TEST (DefaultMidiPortSource, GivesTalvionsInterfaceAWorkingVirtualVarnet)
     const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
     EXPECT_GE (elapsed, 18 * 1000.0 / 100000.0 - 0.1);
 
+    // An empty upload is not the firmware that the device expects.
     const auto query = statusQuery();
     midi.sendData (query.data(), (int) query.size());
-    EXPECT_EQ (readUntilQuiet (midi), statusReply());
+    EXPECT_EQ (readUntilQuiet (midi), refusalReply());
 
     juce::StringArray lines;
     lines.addLines (logFile.getFile().loadFileAsString());
     lines.removeEmptyStrings();
     ASSERT_EQ (lines.size(), 4);
-    EXPECT_TRUE (lines[3].endsWith (" tx F0 00 6B 2D 7F 55 51 05 00 00 03 F7")) << lines[3];
+    EXPECT_TRUE (lines[3].endsWith (" tx F0 00 6B 2D 7F 55 51 05 00 00 01 F7")) << lines[3];
+}
+
+TEST (DefaultMidiPortSource, TheVirtualVarnetExpectsTheBuiltInImageAndWritesWhatItRebuilt)
+{
+    const juce::TemporaryFile imageFile ("bin");
+    const VirtualDeviceEnvironment environment (std::string ("varnet"), std::nullopt, std::nullopt,
+                                                imageFile.getFile().getFullPathName().toStdString());
+    MidiInterfaceClass midi (true, true);
+    const auto lastId = [] (juce::ComboBox* box) { return box->getNumItems() - 1; };
+    choose (midi, "Output Selector", lastId (findSelector (midi, "Output Selector")));
+    choose (midi, "Input Selector", lastId (findSelector (midi, "Input Selector")));
+    ASSERT_TRUE (midi.isConnected());
+
+    const auto builtIn = VirtualVarnet::getBuiltInImage();
+    const auto* image = static_cast<const juce::uint8*> (builtIn.getData());
+    const auto size = (int) builtIn.getSize();
+
+    // upload (numBytes): sends the first numBytes of the built-in image, ends the upload and
+    // returns the device's answer to a status query.
+    const auto send = [&] (const Bytes& message) { midi.sendData (message.data(), (int) message.size()); };
+    const auto upload = [&] (int numBytes)
+    {
+        send (uploadStart());
+
+        for (int sent = 0; sent < numBytes; sent += 12)
+            send (uploadData (Bytes (image + sent, image + juce::jmin (sent + 12, numBytes))));
+
+        send (uploadEnd());
+        send (statusQuery());
+        return readUntilQuiet (midi);
+    };
+
+    EXPECT_EQ (upload (size - 2), refusalReply());
+    EXPECT_EQ (imageFile.getFile().getSize(), (juce::int64) size - 2);
+
+    EXPECT_EQ (upload (size), statusReply());
+    juce::MemoryBlock written;
+    ASSERT_TRUE (imageFile.getFile().loadFileAsData (written));
+    EXPECT_EQ (written, builtIn);
+}
+
+TEST (DefaultMidiPortSource, TheVirtualVarnetExpectsTheImageThatTheEnvironmentNames)
+{
+    const Bytes image { 0x00, 0x00, 0x01, 0x80, 0xff };
+    const juce::TemporaryFile expectedFile ("bin");
+    ASSERT_TRUE (expectedFile.getFile().replaceWithData (image.data(), image.size()));
+
+    struct Case { std::optional<std::string> expect; Bytes reply; };
+    const Case cases[] = { { expectedFile.getFile().getFullPathName().toStdString(), statusReply() },
+                           { std::nullopt, refusalReply() },
+                           { expectedFile.getFile().getSiblingFile ("missing.bin").getFullPathName().toStdString(), refusalReply() } };
+
+    for (const auto& c : cases)
+    {
+        const VirtualDeviceEnvironment environment (std::string ("varnet"), std::nullopt, std::nullopt, std::nullopt, c.expect);
+        DefaultMidiPortSource ports;
+        ASSERT_NE (ports.getVirtualDevice(), nullptr);
+        VirtualVarnetPortSource virtualPorts (*ports.getVirtualDevice());
+        MidiInterfaceClass midi (true, true, virtualPorts);
+        choose (midi, "Output Selector", 1);
+        choose (midi, "Input Selector", 1);
+
+        for (const auto& message : { uploadStart(), uploadData (image), uploadEnd(), statusQuery() })
+            midi.sendData (message.data(), (int) message.size());
+
+        EXPECT_EQ (readUntilQuiet (midi), c.reply) << c.expect.value_or ("the built-in image");
+    }
 }

@@ -11,7 +11,8 @@ using namespace talvion::test;
 // Run under ThreadSanitizer, this shows the device lock, the ring and the device's threads clean.
 TEST (MidiInterfaceStress, DeviceChangesDuringTrafficNeitherCrashNorRace)
 {
-    VirtualVarnet device (VirtualVarnet::Behaviour::noisy);
+    // Its update is empty: an upload start straight followed by its end.
+    VirtualVarnet device (VirtualVarnet::Behaviour::noisy, 0.0, {}, imageOf ({}));
     VirtualVarnetPortSource ports (device);
     MidiInterfaceClass midi (true, true, ports);
 

@@ -27,6 +27,14 @@ namespace talvion::test
     inline Bytes confirm()          { return varnetMessage (0x06); }
     inline Bytes statusReply()      { return { 0xf0, 0x00, 0x6b, 0x2d, 0x7f, 0x55, 0x51, 0x05, 0x00, 0x00, 0x03, 0xf7 }; }
 
+    /** The device's answer when it will not burn what it rebuilt. */
+    inline Bytes refusalReply()     { return { 0xf0, 0x00, 0x6b, 0x2d, 0x7f, 0x55, 0x51, 0x05, 0x00, 0x00, 0x01, 0xf7 }; }
+
+    inline juce::MemoryBlock imageOf (const Bytes& bytes)
+    {
+        return { bytes.data(), bytes.size() };
+    }
+
     /** The device's packing, written out independently: a byte of top bits (the first byte's in
         bit 6) before each group of up to seven bytes. */
     inline Bytes packSevenBit (const juce::uint8* data, size_t size)
@@ -56,12 +64,15 @@ namespace talvion::test
     }
 
     //==============================================================================
-    /** A virtual Varnet behind a MidiInterfaceClass whose output and input are both open on it. */
+    /** A virtual Varnet behind a MidiInterfaceClass whose output and input are both open on it. It
+        expects the built-in image unless it is given another. */
     struct VirtualVarnetRig
     {
         explicit VirtualVarnetRig (VirtualVarnet::Behaviour behaviour, double bytesPerSecond = 0.0,
-                                   const juce::File& log = {})
-            : device (behaviour, bytesPerSecond, log)
+                                   const juce::File& log = {},
+                                   const juce::MemoryBlock& expectedImage = VirtualVarnet::getBuiltInImage(),
+                                   const juce::File& imageFile = {})
+            : device (behaviour, bytesPerSecond, log, expectedImage, imageFile)
         {
             choose (midi, "Output Selector", 1);
             choose (midi, "Input Selector", 1);

@@ -102,6 +102,186 @@ TEST (VirtualVarnet, RebuildsTheWholeBuiltInImageFromTwelveByteChunks)
 }
 
 //==============================================================================
+namespace
+{
+    // Thirty image bytes with their top bits mixed, sent as Talvion sends them: 12, 12 and 6.
+    Bytes smallImage()
+    {
+        Bytes image;
+
+        for (int i = 0; i < 30; ++i)
+            image.push_back ((juce::uint8) (i * 37 + 0x81));
+
+        return image;
+    }
+
+    Bytes slice (const Bytes& image, size_t start, size_t end)
+    {
+        return { image.begin() + (std::ptrdiff_t) start, image.begin() + (std::ptrdiff_t) end };
+    }
+
+    Bytes withByteChanged (Bytes image, size_t index)
+    {
+        image[index] ^= 0x40;
+        return image;
+    }
+}
+
+struct VerdictCase
+{
+    const char* name;
+    Behaviour behaviour;
+    std::vector<Bytes> chunks;
+    bool accepted;
+};
+
+void PrintTo (const VerdictCase& testCase, std::ostream* os)     { *os << testCase.name; }
+
+class VirtualVarnetVerdict  : public ::testing::TestWithParam<VerdictCase> {};
+
+TEST_P (VirtualVarnetVerdict, AnswersTheStatusReplyOnlyForTheExpectedImageWhole)
+{
+    VirtualVarnetRig rig (GetParam().behaviour, 0.0, {}, imageOf (smallImage()));
+
+    rig.send (uploadStart());
+
+    for (const auto& chunk : GetParam().chunks)
+        rig.send (uploadData (chunk));
+
+    rig.send (uploadEnd());
+    rig.send (statusQuery());
+    const auto firstAnswer = readUntilQuiet (rig.midi);
+    rig.send (confirm());
+    rig.send (statusQuery());
+    const auto secondAnswer = readUntilQuiet (rig.midi);
+
+    const auto expectedAnswer = GetParam().accepted ? statusReply() : refusalReply();
+    EXPECT_EQ (firstAnswer, expectedAnswer);
+    EXPECT_EQ (secondAnswer, expectedAnswer);
+
+    // Talvion's search for the reply must find it exactly when the image was accepted.
+    EXPECT_EQ (countRepliesFound (firstAnswer), GetParam().accepted ? 1 : 0);
+    EXPECT_EQ (rig.device.getNumAccepted (Kind::confirm), GetParam().accepted ? 1 : 0);
+    EXPECT_EQ (rig.device.getState(), GetParam().accepted ? VirtualVarnet::State::confirmed
+                                                          : VirtualVarnet::State::refused);
+}
+
+INSTANTIATE_TEST_SUITE_P (Uploads, VirtualVarnetVerdict, ::testing::Values (
+    VerdictCase { "Whole", Behaviour::varnet,
+                  { slice (smallImage(), 0, 12), slice (smallImage(), 12, 24), slice (smallImage(), 24, 30) }, true },
+    VerdictCase { "InOtherChunks", Behaviour::varnet,
+                  { slice (smallImage(), 0, 7), slice (smallImage(), 7, 19), slice (smallImage(), 19, 30) }, true },
+    VerdictCase { "MiddleChunkLost", Behaviour::varnet,
+                  { slice (smallImage(), 0, 12), slice (smallImage(), 24, 30) }, false },
+    VerdictCase { "LastChunkLost", Behaviour::varnet,
+                  { slice (smallImage(), 0, 12), slice (smallImage(), 12, 24) }, false },
+    VerdictCase { "FirstChunkLost", Behaviour::varnet,
+                  { slice (smallImage(), 12, 24), slice (smallImage(), 24, 30) }, false },
+    VerdictCase { "ChunkRepeated", Behaviour::varnet,
+                  { slice (smallImage(), 0, 12), slice (smallImage(), 12, 24), slice (smallImage(), 12, 24),
+                    slice (smallImage(), 24, 30) }, false },
+    VerdictCase { "ChunksSwapped", Behaviour::varnet,
+                  { slice (smallImage(), 12, 24), slice (smallImage(), 0, 12), slice (smallImage(), 24, 30) }, false },
+    VerdictCase { "OneByteChanged", Behaviour::varnet,
+                  { slice (smallImage(), 0, 12), slice (withByteChanged (smallImage(), 17), 12, 24),
+                    slice (smallImage(), 24, 30) }, false },
+    VerdictCase { "OneByteTooMany", Behaviour::varnet,
+                  { slice (smallImage(), 0, 12), slice (smallImage(), 12, 24), slice (smallImage(), 24, 30), { 0 } }, false },
+    VerdictCase { "NothingSent", Behaviour::varnet, {}, false },
+    VerdictCase { "WholeToARefusingDevice", Behaviour::refusing,
+                  { slice (smallImage(), 0, 12), slice (smallImage(), 12, 24), slice (smallImage(), 24, 30) }, false }),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+struct BuiltInCase
+{
+    const char* name;
+    Behaviour behaviour;
+    int chunkLeftOut;       // by the sender, or -1
+    int chunkLost;          // what the device rebuilds lacks this chunk, or -1
+};
+
+void PrintTo (const BuiltInCase& testCase, std::ostream* os)     { *os << testCase.name; }
+
+class VirtualVarnetBuiltIn  : public ::testing::TestWithParam<BuiltInCase> {};
+
+TEST_P (VirtualVarnetBuiltIn, ExpectsTheBuiltInImageUnlessGivenAnother)
+{
+    const BuiltInFirmwareDescriptor firmware;
+    const auto builtIn = VirtualVarnet::getBuiltInImage();
+    ASSERT_EQ ((int) builtIn.getSize(), firmware.getSize());
+    EXPECT_EQ (std::memcmp (builtIn.getData(), firmware.getData(), builtIn.getSize()), 0);
+
+    VirtualVarnetRig rig (GetParam().behaviour);
+    rig.send (uploadStart());
+
+    for (int chunk = 0; chunk * 12 < firmware.getSize(); ++chunk)
+    {
+        const auto* data = firmware.getData() + chunk * 12;
+        const auto n = juce::jmin (12, firmware.getSize() - chunk * 12);
+
+        if (chunk != GetParam().chunkLeftOut)
+            rig.send (uploadData (Bytes (data, data + n)));
+    }
+
+    rig.send (uploadEnd());
+    rig.send (statusQuery());
+
+    Bytes expectedImage (firmware.getData(), firmware.getData() + firmware.getSize());
+
+    if (GetParam().chunkLost >= 0)
+        expectedImage.erase (expectedImage.begin() + GetParam().chunkLost * 12, expectedImage.begin() + GetParam().chunkLost * 12 + 12);
+
+    const auto whole = GetParam().chunkLost < 0;
+    EXPECT_EQ (readUntilQuiet (rig.midi), whole ? statusReply() : refusalReply());
+    EXPECT_TRUE (bytesOf (rig.device.getImage()) == expectedImage);
+    EXPECT_EQ (rig.device.getState(), whole ? VirtualVarnet::State::burnt : VirtualVarnet::State::refused);
+}
+
+// The image is 41,990 data messages long.
+INSTANTIATE_TEST_SUITE_P (Uploads, VirtualVarnetBuiltIn, ::testing::Values (
+    BuiltInCase { "Whole", Behaviour::varnet, -1, -1 },
+    BuiltInCase { "OneDataMessageLeftOut", Behaviour::varnet, 20834, 20834 },
+    BuiltInCase { "LastDataMessageLeftOut", Behaviour::varnet, 41989, 41989 },
+    BuiltInCase { "OneDataMessageLostByALossyDevice", Behaviour::lossy, -1, VirtualVarnet::lostDataMessage - 1 }),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+TEST (VirtualVarnet, JudgesEachUploadAfreshAndWritesWhatItRebuiltToItsImageFile)
+{
+    const juce::TemporaryFile imageFile ("bin");
+    imageFile.getFile().replaceWithText ("an earlier image");
+    const auto readImageFile = [&]
+    {
+        juce::MemoryBlock block;
+        imageFile.getFile().loadFileAsData (block);
+        return bytesOf (block);
+    };
+
+    const auto image = smallImage();
+    VirtualVarnetRig rig (Behaviour::varnet, 0.0, {}, imageOf (image), imageFile.getFile());
+
+    for (const auto& message : { uploadStart(), uploadData (slice (image, 0, 12)), uploadData (slice (image, 24, 30)) })
+        rig.send (message);
+
+    EXPECT_EQ (imageFile.getFile().loadFileAsString(), "an earlier image") << "the file is written when the upload ends";
+
+    rig.send (uploadEnd());
+    rig.send (statusQuery());
+    EXPECT_EQ (readUntilQuiet (rig.midi), refusalReply());
+
+    Bytes damaged = slice (image, 0, 12);
+    damaged.insert (damaged.end(), image.begin() + 24, image.end());
+    EXPECT_EQ (readImageFile(), damaged);
+
+    for (const auto& message : { uploadStart(), uploadData (slice (image, 0, 12)), uploadData (slice (image, 12, 24)),
+                                 uploadData (slice (image, 24, 30)), uploadEnd(), statusQuery(), confirm() })
+        rig.send (message);
+
+    EXPECT_EQ (readUntilQuiet (rig.midi), statusReply());
+    EXPECT_EQ (readImageFile(), image);
+    EXPECT_EQ (rig.device.getState(), VirtualVarnet::State::confirmed);
+}
+
+//==============================================================================
 struct OrderCase
 {
     const char* name;
@@ -115,7 +295,7 @@ class VirtualVarnetOrder  : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P (VirtualVarnetOrder, TakesTheUpdateMessagesOnlyInTheirOrder)
 {
-    VirtualVarnetRig rig (Behaviour::silent);
+    VirtualVarnetRig rig (Behaviour::silent, 0.0, {}, imageOf (GetParam().image));
 
     for (const auto& message : GetParam().messages)
         rig.send (message);
@@ -155,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P (Sequences, VirtualVarnetOrder, ::testing::Values (
 //==============================================================================
 TEST (VirtualVarnet, AnswersStatusQueriesOnlyOnceTheUploadHasEnded)
 {
-    VirtualVarnetRig rig (Behaviour::varnet);
+    VirtualVarnetRig rig (Behaviour::varnet, 0.0, {}, imageOf ({ 1, 2, 3 }));
 
     rig.send (statusQuery());
     rig.send (uploadStart());
@@ -189,7 +369,7 @@ TEST (VirtualVarnet, SilentTakesTheUpdateButNeverAnswers)
 
 TEST (VirtualVarnet, NoisySendsAnUnrelatedMessageBeforeEachReply)
 {
-    VirtualVarnetRig rig (Behaviour::noisy);
+    VirtualVarnetRig rig (Behaviour::noisy, 0.0, {}, imageOf ({}));
 
     for (const auto& message : { uploadStart(), uploadEnd(), statusQuery(), statusQuery() })
         rig.send (message);
@@ -227,7 +407,7 @@ TEST (VirtualVarnet, KeepsAnyOtherMessageAsItCameAndDoesNotAnswerIt)
 
 TEST (VirtualVarnet, ResetForgetsTheUpdate)
 {
-    VirtualVarnetRig rig (Behaviour::varnet);
+    VirtualVarnetRig rig (Behaviour::varnet, 0.0, {}, imageOf ({ 1 }));
 
     for (const auto& message : { uploadStart(), uploadData ({ 1 }), uploadEnd(), statusQuery(), Bytes { 0xf0, 0x01, 0xf7 } })
         rig.send (message);
@@ -252,7 +432,7 @@ TEST (VirtualVarnet, AppendsOneLinePerMessageToItsLog)
     logFile.getFile().replaceWithText ("earlier line\n");
 
     {
-        VirtualVarnetRig rig (Behaviour::varnet, 0.0, logFile.getFile());
+        VirtualVarnetRig rig (Behaviour::varnet, 0.0, logFile.getFile(), imageOf ({ 0x80 }));
 
         for (const auto& message : { uploadStart(), uploadData ({ 0x80 }), uploadEnd(), statusQuery() })
             rig.send (message);

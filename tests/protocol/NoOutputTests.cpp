@@ -28,7 +28,8 @@ namespace
 // Nothing can reach a device while no output is open: that is a failed update, not a completed one.
 TEST_P (ProtocolWithoutOutput, EndsInTheErrorText)
 {
-    VirtualVarnet device (VirtualVarnet::Behaviour::varnet);
+    VirtualVarnet device (VirtualVarnet::Behaviour::varnet, 0.0, {},
+                          juce::MemoryBlock (GetParam().image.data(), GetParam().image.size()));
     VirtualVarnetPortSource ports (device);
     MidiInterfaceClass midi (true, true, ports);
     ASSERT_FALSE (midi.isConnected());

@@ -1,9 +1,14 @@
 // The rig's simulated Varnet as a program: plugs itself into a QEMU guest through the guest's
 // usb-redir socket, serves the guest until it is unplugged, then saves what it received.
 //
-//   rig_device --socket PATH [--rate BYTES-PER-SECOND] [--behaviour varnet|silent|noisy]
-//              [--log FILE] [--image FILE] [--other FILE] [--times FILE] [--status FILE]
-//              [--unplug-after-bytes N] [--unplug-file FILE] [--connect-timeout SECONDS]
+//   rig_device --socket PATH [--rate BYTES-PER-SECOND] [--behaviour varnet|silent|noisy|refusing]
+//              [--expect-image FILE] [--log FILE] [--image FILE] [--other FILE] [--times FILE]
+//              [--status FILE] [--unplug-after-bytes N] [--unplug-file FILE] [--connect-timeout SECONDS]
+//
+// --expect-image names the only image that the device accepts from an update (without it, the
+// firmware built into Talvion): it answers the status query with the status reply only when it
+// rebuilt that image whole, and with a refusal otherwise. The status file's image_accepted says
+// which it did.
 //
 // --log is the virtual device's log of every message; --image gets the image rebuilt from the
 // update, --other every other message received (a generic upload) back to back; --times one line
@@ -80,6 +85,15 @@ int main (int argc, char** argv)
     settings.bytesPerSecond = juce::jmax (0.0, textArgument (arguments, "--rate", "0").getDoubleValue());
     settings.behaviour = VirtualVarnet::behaviourFromName (textArgument (arguments, "--behaviour", "varnet"));
     settings.logFile = fileArgument (arguments, "--log");
+
+    const auto expectedImageFile = fileArgument (arguments, "--expect-image");
+
+    if (expectedImageFile != juce::File() && ! expectedImageFile.loadFileAsData (settings.expectedImage))
+    {
+        std::fprintf (stderr, "rig_device: cannot read %s\n", expectedImageFile.getFullPathName().toRawUTF8());
+        return 2;
+    }
+
     settings.unplugAfterBytes = textArgument (arguments, "--unplug-after-bytes", "-1").getLargeIntValue();
     settings.unplugFile = fileArgument (arguments, "--unplug-file");
 
@@ -116,6 +130,8 @@ int main (int argc, char** argv)
     }
 
     const auto& varnet = device.getVarnet();
+    const auto state = varnet.getState();
+    const auto imageAccepted = state == VirtualVarnet::State::burnt || state == VirtualVarnet::State::confirmed;
     juce::String status;
     status << "end=" << device.getEndReason() << '\n'
            << "midi_bytes=" << device.getNumMidiBytes() << '\n'
@@ -123,7 +139,8 @@ int main (int argc, char** argv)
            << "stray_bytes=" << device.getNumStrayBytes() << '\n'
            << "messages=" << (int) device.getArrivals().size() << '\n'
            << "image_bytes=" << (int) varnet.getImage().getSize() << '\n'
-           << "confirmed=" << (varnet.getState() == VirtualVarnet::State::confirmed ? "yes" : "no") << '\n';
+           << "image_accepted=" << (imageAccepted ? "yes" : "no") << '\n'
+           << "confirmed=" << (state == VirtualVarnet::State::confirmed ? "yes" : "no") << '\n';
 
     const auto saved = replaceWith (fileArgument (arguments, "--image"), varnet.getImage())
                     && replaceWith (fileArgument (arguments, "--other"), others)

@@ -101,7 +101,7 @@ namespace
 //==============================================================================
 RigUsbDevice::RigUsbDevice (const Settings& deviceSettings)
     : settings (deviceSettings),
-      varnet (deviceSettings.behaviour, 0.0, deviceSettings.logFile)
+      varnet (deviceSettings.behaviour, 0.0, deviceSettings.logFile, deviceSettings.expectedImage)
 {
     varnet.connectInput (*this);
 }

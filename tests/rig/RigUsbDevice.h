@@ -40,6 +40,7 @@ public:
         VirtualVarnet::Behaviour behaviour = VirtualVarnet::Behaviour::varnet;
         double bytesPerSecond = 0.0;        /**< MIDI bytes per second; 0 takes everything at once */
         juce::File logFile;                 /**< the virtual device's log of every message */
+        juce::MemoryBlock expectedImage = VirtualVarnet::getBuiltInImage();    /**< the only image it accepts */
         juce::int64 unplugAfterBytes = -1;  /**< unplug once this many MIDI bytes have arrived */
         juce::File unplugFile;              /**< unplug once this file exists */
     };

@@ -50,6 +50,7 @@ cp "$exe" "$program"
 source "$(dirname "${BASH_SOURCE[0]}")/../support/window-checks.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/talvion-driver.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../rig/talvion-rig.sh"
+firmware="$(dirname "${BASH_SOURCE[0]}")/../../firmware/VarnetFirmware.bin"
 
 # Without an update running a close ends the program at once (well under a second here); the
 # limit leaves room for a loaded machine.
@@ -143,10 +144,12 @@ kill $pid 2>/dev/null
 # A whole update of the virtual Varnet, chosen in both lists as a user chooses it. Every step shows
 # only through the window repainting itself: the entry under the pointer, the update button turning
 # green, the status line. Wine gives no vertical blank, which JUCE waits for before it repaints.
+# Inside the program the device is seen only through its log and the image it rebuilt.
 device_log="$work/device.log"
-export TALVION_VIRTUAL_DEVICE=varnet TALVION_VIRTUAL_DEVICE_LOG="Z:$device_log"
+device_image="$work/device-image.bin"
+export TALVION_VIRTUAL_DEVICE=varnet TALVION_VIRTUAL_DEVICE_LOG="Z:$device_log" TALVION_VIRTUAL_DEVICE_IMAGE="Z:$device_image"
 run_talvion
-unset TALVION_VIRTUAL_DEVICE TALVION_VIRTUAL_DEVICE_LOG
+unset TALVION_VIRTUAL_DEVICE TALVION_VIRTUAL_DEVICE_LOG TALVION_VIRTUAL_DEVICE_IMAGE
 if id=$(wait_window "$title" 60) && wait_final_size "$id"; then
     sleep 1
     if talvion_choose_devices "$id"; then
@@ -160,6 +163,8 @@ if id=$(wait_window "$title" 60) && wait_final_size "$id"; then
                 || fail "the window reads '$text' $((SECONDS - start)) s after the update button"
             grep -q ' rx F0 00 6B 2D 7F 55 51 06 F7' "$device_log" && pass "the device was told the update is complete" \
                 || fail "the device never got the confirmation"
+            cmp -s "$device_image" "$firmware" && pass "the device rebuilt the image byte for byte" \
+                || fail "the device rebuilt $(stat -c %s "$device_image" 2>/dev/null) bytes that differ from the image"
         else
             fail "the update did not start"
         fi
