@@ -2,8 +2,6 @@
 
 #include "app/MessageBoxes.h"
 
-#include <limits>
-
 FileFirmwareDescriptor::FileFirmwareDescriptor (const juce::String& path)
     : FirmwareDescriptor ({}, 0.0, 0)
 {
@@ -17,11 +15,12 @@ FileFirmwareDescriptor::FileFirmwareDescriptor (const juce::String& path)
         return;
     }
 
-    // The image size is reported as a 32-bit int, so a larger file could only be sent truncated:
-    // it counts as unreadable.
+    // A real firmware file is a few megabytes. A larger one is a wrong pick, and reading it would
+    // allocate all of it on the message thread before the window shows, so it counts as
+    // unreadable and is never opened.
     const auto fileSize = file.getSize();
 
-    if (fileSize > 0 && fileSize <= std::numeric_limits<int>::max())
+    if (fileSize > 0 && fileSize <= maxFileSize)
     {
         if (auto stream = file.createInputStream())
         {

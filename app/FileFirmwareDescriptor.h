@@ -9,8 +9,9 @@
     A firmware image read whole from a file named on the command line.
 
     The file is read once, in the constructor. When it names nothing (or a directory) the user is
-    told with the "File not found" box; an empty, unreadable or oversized file is silently left
-    unread. Either way getData() then returns nullptr and the caller keeps its built-in image.
+    told with the "File not found" box; an empty or unreadable file, or one larger than
+    maxFileSize, is silently left unread. Either way getData() then returns nullptr and the caller
+    keeps its built-in image.
     The name is the file's name without its extension; version and build are 0.
 */
 class FileFirmwareDescriptor  : public FirmwareDescriptor
@@ -18,6 +19,9 @@ class FileFirmwareDescriptor  : public FirmwareDescriptor
 public:
     explicit FileFirmwareDescriptor (const juce::String& path);
     ~FileFirmwareDescriptor() override;
+
+    /** The largest file that is read: 64 MiB, far above any real firmware file. */
+    static constexpr juce::int64 maxFileSize = 64 * 1024 * 1024;
 
 private:
     std::unique_ptr<juce::MemoryBlock> fileData;

@@ -105,10 +105,19 @@ TEST_F (FileDescriptorTest, FilesThatCannotBecomeTheFirmware)
     const auto empty = folder.getChildFile ("empty.syx");
     ASSERT_TRUE (empty.create());
 
-    // Larger than a 32-bit size can describe; sparse, so it costs no disk.
-    const auto huge = folder.getChildFile ("huge.syx");
-    ASSERT_TRUE (huge.create());
-    std::filesystem::resize_file (huge.getFullPathName().toStdString(), 0x80000000ull + 5);
+    // Sparse files, so that they cost no disk: one just above the largest accepted size, one
+    // larger than a 32-bit size can describe, and one of 3 GB.
+    const auto sparseFile = [this] (const char* fileName, std::uintmax_t fileSize)
+    {
+        const auto file = folder.getChildFile (fileName);
+        EXPECT_TRUE (file.create());
+        std::filesystem::resize_file (file.getFullPathName().toStdString(), fileSize);
+        return file;
+    };
+
+    const auto justAbove = sparseFile ("just above.syx", FileFirmwareDescriptor::maxFileSize + 1);
+    const auto huge = sparseFile ("huge.syx", 0x80000000ull + 5);
+    const auto threeGigabytes = sparseFile ("three gigabytes.syx", 3000000000ull);
 
     struct Case
     {
@@ -118,11 +127,13 @@ TEST_F (FileDescriptorTest, FilesThatCannotBecomeTheFirmware)
     };
 
     const Case cases[] = {
-        { "missing",   folder.getChildFile ("missing.syx").getFullPathName(), true },
-        { "directory", folder.getFullPathName(),                              true },
-        { "quoted",    "\"" + empty.getFullPathName() + "\"",                 true },
-        { "empty",     empty.getFullPathName(),                               false },
-        { "oversized", huge.getFullPathName(),                                false },
+        { "missing",           folder.getChildFile ("missing.syx").getFullPathName(), true },
+        { "directory",         folder.getFullPathName(),                              true },
+        { "quoted",            "\"" + empty.getFullPathName() + "\"",                 true },
+        { "empty",             empty.getFullPathName(),                               false },
+        { "justAboveTheLimit", justAbove.getFullPathName(),                           false },
+        { "oversized",         huge.getFullPathName(),                                false },
+        { "threeGigabytes",    threeGigabytes.getFullPathName(),                      false },
     };
 
     for (const auto& c : cases)
@@ -146,4 +157,18 @@ TEST_F (FileDescriptorTest, FilesThatCannotBecomeTheFirmware)
             EXPECT_TRUE (boxes.empty()) << c.what;
         }
     }
+}
+
+TEST_F (FileDescriptorTest, AFileOfTheLargestAcceptedSizeIsReadWhole)
+{
+    ASSERT_TRUE (folder.createDirectory());
+    const auto file = folder.getChildFile ("at the limit.syx");
+    ASSERT_TRUE (file.create());
+    std::filesystem::resize_file (file.getFullPathName().toStdString(), FileFirmwareDescriptor::maxFileSize);
+
+    const FileFirmwareDescriptor firmware (file.getFullPathName());
+
+    ASSERT_NE (firmware.getData(), nullptr);
+    EXPECT_EQ (firmware.getSize(), FileFirmwareDescriptor::maxFileSize);
+    EXPECT_TRUE (boxes.empty());
 }
