@@ -1,6 +1,6 @@
 #include "app/FileFirmwareDescriptor.h"
 
-#include "app/MessageBoxes.h"
+#include "app/FileNotFoundBox.h"
 
 namespace
 {
@@ -26,9 +26,7 @@ FileFirmwareDescriptor::FileFirmwareDescriptor (const juce::String& path)
 
     if (! file.existsAsFile())
     {
-        showMessageBox (juce::MessageBoxIconType::NoIcon,
-                        "File not found",
-                        "A firmware file was specified, but it could not be found.\n The application will use the build-in firmware version.");
+        showFileNotFoundBox();
         return;
     }
 
@@ -56,3 +54,18 @@ FileFirmwareDescriptor::FileFirmwareDescriptor (const juce::String& path)
 }
 
 FileFirmwareDescriptor::~FileFirmwareDescriptor() = default;
+
+std::unique_ptr<FileFirmwareDescriptor> FileFirmwareDescriptor::createFromCommandLine (const juce::String& commandLine)
+{
+    const auto path = commandLine.trim();
+
+    if (path.isEmpty())
+        return {};
+
+    auto firmware = std::make_unique<FileFirmwareDescriptor> (path);
+
+    if (firmware->getData() == nullptr)
+        return {};
+
+    return firmware;
+}

@@ -21,6 +21,11 @@ public:
     explicit FileFirmwareDescriptor (const juce::String& path);
     ~FileFirmwareDescriptor() override;
 
+    /** The firmware that Talvion's command line names: a descriptor of the file's bytes, or
+        nullptr when the trimmed line is empty or when the file cannot become the firmware (a
+        missing file has then shown the "File not found" box). */
+    static std::unique_ptr<FileFirmwareDescriptor> createFromCommandLine (const juce::String& commandLine);
+
     /** The largest file that is read: 64 MiB, far above any real firmware file. */
     static constexpr juce::int64 maxFileSize = 64 * 1024 * 1024;
 

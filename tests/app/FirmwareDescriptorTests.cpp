@@ -1,4 +1,5 @@
 #include "app/BuiltInFirmwareDescriptor.h"
+#include "app/CommandLineArguments.h"
 #include "app/FileFirmwareDescriptor.h"
 #include "app/MessageBoxes.h"
 
@@ -217,5 +218,52 @@ TEST_F (FileDescriptorTest, OnePairOfQuotesAroundTheWholePathIsTakenOff)
             ASSERT_EQ (boxes.size(), 1u) << c.what;
             EXPECT_EQ (boxes[0].title, "File not found") << c.what;
         }
+    }
+}
+
+TEST (CommandLineArguments, EveryByteThatBeginsNoWellFormedSequenceBecomesAReplacementCharacter)
+{
+    const std::string replaced = "\xef\xbf\xbd";
+
+    struct Case
+    {
+        const char* what;
+        std::string argument, expected;
+    };
+
+    const Case cases[] = {
+        { "plain",           "C:\\Firmware\\v4.syx",            "C:\\Firmware\\v4.syx" },
+        { "well formed",     "Gr\xc3\xbc\xc3\x9f \xe2\x82\xac", "Gr\xc3\xbc\xc3\x9f \xe2\x82\xac" },
+        { "four bytes",      "\xf0\x9d\x84\x9e",                "\xf0\x9d\x84\x9e" },
+        { "overlong NUL",    "a\xc0\x80" "b",                   "a" + replaced + replaced + "b" },
+        { "overlong slash",  "\xe0\x80\xaf",                    replaced + replaced + replaced },
+        { "cut off",         "x\xe2\x82",                       "x" + replaced + replaced },
+        { "surrogate",       "\xed\xa0\x80",                    replaced + replaced + replaced },
+        { "beyond U+10FFFF", "\xf4\x90\x80\x80",                replaced + replaced + replaced + replaced },
+        { "Latin-1",         "caf\xe9.syx",                     "caf" + replaced + ".syx" },
+        { "stray",           "\x80",                            replaced },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (makeWellFormedArgument (c.argument.c_str()), c.expected) << c.what;
+}
+
+// Arguments that JUCE, without the replacement, turned into strings whose copies overran their
+// buffers while the path was taken apart. They name files that are not there.
+TEST_F (FileDescriptorTest, MalformedArgumentsNameAFileThatIsNotThere)
+{
+    const char* const arguments[] = {
+        "\xc0\xa0~#/\xc0\x80////\\]/",
+        ".w2w{W///y,.y2w]\\]/\xc0\x80/~w///",
+    };
+
+    for (const auto* argument : arguments)
+    {
+        boxes.clear();
+        const juce::String commandLine (juce::CharPointer_UTF8 (makeWellFormedArgument (argument).c_str()));
+
+        EXPECT_EQ (FileFirmwareDescriptor::createFromCommandLine (commandLine), nullptr) << argument;
+        ASSERT_EQ (boxes.size(), 1u) << argument;
+        EXPECT_EQ (boxes[0].title, "File not found");
     }
 }
