@@ -29,7 +29,7 @@ ContentComp::ContentComp (MainWindow* ownerWindow, std::unique_ptr<FirmwareDescr
 
     protocol = std::make_unique<VarnetProtocolClass> (deviceInterface, firmware, timing);
 
-    const auto fileLoaded = commandLine.isNotEmpty() && loadFirmwareFile (commandLine, timing);
+    const auto fileLoaded = loadFirmwareFile (commandLine, timing);
 
     addAndMakeVisible (deviceInterface);
     protocol->addChangeListener (this);
@@ -104,11 +104,11 @@ ContentComp::~ContentComp()
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
-bool ContentComp::loadFirmwareFile (const juce::String& path, ProtocolTiming& timing)
+bool ContentComp::loadFirmwareFile (const juce::String& commandLine, ProtocolTiming& timing)
 {
-    auto fileFirmware = std::make_unique<FileFirmwareDescriptor> (path);
+    auto fileFirmware = FileFirmwareDescriptor::createFromCommandLine (commandLine);
 
-    if (fileFirmware->getData() == nullptr)
+    if (fileFirmware == nullptr)
         return false;
 
     // A file is sent as it stands, by the generic upload; the Varnet procedure that held the old

@@ -70,7 +70,7 @@ public:
 
 private:
     //==============================================================================
-    bool loadFirmwareFile (const juce::String& path, ProtocolTiming& timing);
+    bool loadFirmwareFile (const juce::String& commandLine, ProtocolTiming& timing);
     void deviceInterfaceChanged();
     void progressChanged();
 

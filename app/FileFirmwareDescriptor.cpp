@@ -1,27 +1,41 @@
 #include "app/FileFirmwareDescriptor.h"
 
-#include "app/MessageBoxes.h"
+#include "app/FileNotFoundBox.h"
 
-#include <limits>
+namespace
+{
+    // Windows quotes the path of a file dropped on the program or opened through a file
+    // association, and JUCE on Linux quotes every argument with a blank in it. No Windows file name
+    // holds a quotation mark, so one pair around the whole text is taken off; any other text is the
+    // path as it stands, never split into arguments.
+    juce::File fileNamedBy (const juce::String& path)
+    {
+        const auto inner = path.substring (1, path.length() - 1);
+
+        if (path.length() >= 2 && path.startsWithChar ('"') && path.endsWithChar ('"') && ! inner.containsChar ('"'))
+            return juce::File (inner);
+
+        return juce::File (path);
+    }
+}
 
 FileFirmwareDescriptor::FileFirmwareDescriptor (const juce::String& path)
     : FirmwareDescriptor ({}, 0.0, 0)
 {
-    const juce::File file (path);
+    const auto file = fileNamedBy (path);
 
     if (! file.existsAsFile())
     {
-        showMessageBox (juce::MessageBoxIconType::NoIcon,
-                        "File not found",
-                        "A firmware file was specified, but it could not be found.\n The application will use the build-in firmware version.");
+        showFileNotFoundBox();
         return;
     }
 
-    // The image size is reported as a 32-bit int, so a larger file could only be sent truncated:
-    // it counts as unreadable.
+    // A real firmware file is a few megabytes. A larger one is a wrong pick, and reading it would
+    // allocate all of it on the message thread before the window shows, so it counts as
+    // unreadable and is never opened.
     const auto fileSize = file.getSize();
 
-    if (fileSize > 0 && fileSize <= std::numeric_limits<int>::max())
+    if (fileSize > 0 && fileSize <= maxFileSize)
     {
         if (auto stream = file.createInputStream())
         {
@@ -40,3 +54,18 @@ FileFirmwareDescriptor::FileFirmwareDescriptor (const juce::String& path)
 }
 
 FileFirmwareDescriptor::~FileFirmwareDescriptor() = default;
+
+std::unique_ptr<FileFirmwareDescriptor> FileFirmwareDescriptor::createFromCommandLine (const juce::String& commandLine)
+{
+    const auto path = commandLine.trim();
+
+    if (path.isEmpty())
+        return {};
+
+    auto firmware = std::make_unique<FileFirmwareDescriptor> (path);
+
+    if (firmware->getData() == nullptr)
+        return {};
+
+    return firmware;
+}

@@ -1,33 +1,6 @@
 #include "protocol/BasicSysexProtocolClass.h"
 
-#include <algorithm>
-
-namespace
-{
-    constexpr juce::uint8 startOfExclusive = 0xf0;
-    constexpr juce::uint8 endOfExclusive = 0xf7;
-
-    // True when the bytes are one or more complete messages, F0, data bytes, F7, and nothing else.
-    bool isCleanSysex (const juce::uint8* data, int size) noexcept
-    {
-        if (data == nullptr || size <= 0)
-            return false;
-
-        for (int i = 0; i < size;)
-        {
-            if (data[i++] != startOfExclusive)
-                return false;
-
-            while (i < size && data[i] < 0x80)
-                ++i;
-
-            if (i == size || data[i++] != endOfExclusive)
-                return false;
-        }
-
-        return true;
-    }
-}
+#include "protocol/SysexMessageSplitter.h"
 
 //==============================================================================
 BasicSysexProtocolClass::BasicSysexProtocolClass (InterfaceBaseClass* interfaceToUse, FirmwareDescriptor* firmwareToSend)
@@ -75,28 +48,28 @@ void BasicSysexProtocolClass::run()
     const auto size = firmware->getSize();
     position = firmware->getData();
 
-    if (! isCleanSysex (position, size))
+    SysexMessageSplitter messages (position, size);
+
+    if (! messages.isClean())
     {
         setProgress (0.0);
         setMessage ("Error: the firmware file is not a valid sysex file - nothing was sent");
         return;
     }
 
-    const auto* const end = position + size;
-    const auto* messageStart = position;
     int bytesSent = 0;
 
     setMessage ("Uploading firmware");
 
-    while (bytesSent < size)
+    const juce::uint8* messageStart = nullptr;
+    int length = 0;
+
+    while (messages.getNextMessage (messageStart, length))
     {
         if (threadShouldExit() || ! setInterfaceEnabled (false))
             return;
 
-        const auto* const messageEnd = std::find (position, end, endOfExclusive);
-        position = messageEnd == end ? end : messageEnd + 1;
-
-        const auto length = (int) (position - messageStart);
+        position = messageStart + length;
 
         // The pause is for the device, so it starts once the message has left.
         if (deviceInterface->sendData (messageStart, length) < 0 || ! deviceInterface->waitUntilSent())
@@ -108,7 +81,6 @@ void BasicSysexProtocolClass::run()
         timing.sleep (300);
 
         bytesSent += length;
-        messageStart = position;
 
         const auto fraction = (double) bytesSent / (double) size;
         setProgress (fraction);

@@ -1,5 +1,7 @@
 #include "protocol/VarnetProtocolClass.h"
 
+#include "protocol/ReplyMatcher.h"
+
 #include <algorithm>
 #include <array>
 
@@ -21,10 +23,6 @@ namespace
     constexpr int defaultChunkSize = 12;
     constexpr int maxDataMessageSize = (int) messagePrefix.size() + 1
                                          + defaultChunkSize + (defaultChunkSize + 6) / 7 + 1;
-
-    // The longest that the reply search sleeps at a time while nothing arrives, so that a
-    // protocol being destroyed is heard promptly.
-    constexpr int replySleepSliceMs = 20;
 }
 
 //==============================================================================
@@ -169,30 +167,21 @@ void VarnetProtocolClass::abandonIfBeingDestroyed()
 
 bool VarnetProtocolClass::waitForReply (const juce::uint8* expected, int count, juce::uint16 timeoutMs)
 {
-    const auto start = timing.getMillisecondCounter();
-    int matched = 0;
-
-    for (;;)
+    // The device's receive ring and the protocol's clock, as the reply search sees them.
+    struct DeviceSource  : public ReplyMatcher::Source
     {
-        const auto elapsed = timing.getMillisecondCounter() - start;
+        explicit DeviceSource (VarnetProtocolClass& p) : protocol (p) {}
 
-        if (elapsed >= timeoutMs || beingDestroyed)
-            return false;
+        bool readByte (juce::uint8& byte) override              { return protocol.deviceInterface->readData (&byte, 1) == 1; }
+        juce::uint32 getMillisecondCounter() override           { return protocol.timing.getMillisecondCounter(); }
+        void waitForData (int maxMilliseconds) override         { protocol.timing.waitForData (*protocol.deviceInterface, maxMilliseconds); }
+        bool shouldGiveUp() override                            { return protocol.beingDestroyed; }
 
-        juce::uint8 byte = 0;
+        VarnetProtocolClass& protocol;
+    };
 
-        if (deviceInterface->readData (&byte, 1) == 1)
-        {
-            if (byte != expected[matched])
-                matched = 0;
-            else if (++matched == count)
-                return true;
-        }
-        else
-        {
-            timing.waitForData (*deviceInterface, juce::jmin ((int) (timeoutMs - elapsed), replySleepSliceMs));
-        }
-    }
+    DeviceSource source (*this);
+    return ReplyMatcher::waitForReply (source, expected, count, timeoutMs);
 }
 
 bool VarnetProtocolClass::queryDeviceStatus()

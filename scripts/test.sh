@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The project's test command: installs what is missing, builds everything (the Windows artefacts,
 # Talvion and its tests under AddressSanitizer/UBSan, the concurrency tests under ThreadSanitizer)
-# and runs every test with CTest, headless under Xvfb.
+# and runs every test with CTest, headless under Xvfb, then the fuzz targets for a short while.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 source scripts/common.sh
@@ -28,6 +28,12 @@ step "Tests under AddressSanitizer/UBSan"
 
 step "Concurrency tests under ThreadSanitizer"
 (cd build/tsan && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -L concurrency)
+
+# Every parser of outside bytes under libFuzzer for a short while: a crash, a leak or a broken
+# invariant fails the run and leaves its input in build/fuzz/findings/.
+step "Fuzz targets, ${TALVION_FUZZ_SECONDS:-30} s each"
+bash scripts/build-fuzz.sh > build/fuzz-build.log || { tail -n 60 build/fuzz-build.log; exit 1; }
+bash scripts/run-fuzzers.sh "${TALVION_FUZZ_SECONDS:-30}"
 
 # The real-kernel rig boots QEMU guests that keep both cores busy, so its tests come last, one at a
 # time, where they slow no timed test down. TALVION_RIG_TESTS=0 leaves them out of a quick run.
