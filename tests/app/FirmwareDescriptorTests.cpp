@@ -120,7 +120,7 @@ TEST_F (FileDescriptorTest, FilesThatCannotBecomeTheFirmware)
     const Case cases[] = {
         { "missing",   folder.getChildFile ("missing.syx").getFullPathName(), true },
         { "directory", folder.getFullPathName(),                              true },
-        { "quoted",    "\"" + empty.getFullPathName() + "\"",                 true },
+        { "quoted",    "\"" + empty.getFullPathName() + "\"",                 false },
         { "empty",     empty.getFullPathName(),                               false },
         { "oversized", huge.getFullPathName(),                                false },
     };
@@ -144,6 +144,53 @@ TEST_F (FileDescriptorTest, FilesThatCannotBecomeTheFirmware)
         else
         {
             EXPECT_TRUE (boxes.empty()) << c.what;
+        }
+    }
+}
+
+TEST_F (FileDescriptorTest, OnePairOfQuotesAroundTheWholePathIsTakenOff)
+{
+    ASSERT_TRUE (folder.createDirectory());
+    const juce::uint8 content[] = { 0xf0, 0x7e, 0xf7 };
+    const auto file = folder.getChildFile ("with blanks.syx");
+    ASSERT_TRUE (file.replaceWithData (content, sizeof (content)));
+    const auto path = file.getFullPathName();
+
+    struct Case
+    {
+        const char* what;
+        juce::String commandLine;
+        bool loads;
+    };
+
+    const Case cases[] = {
+        { "quoted",                 "\"" + path + "\"",                  true },
+        { "bare",                   path,                                true },
+        { "opening quote only",     "\"" + path,                         false },
+        { "closing quote only",     path + "\"",                         false },
+        { "a quote inside",         "\"" + path + "\"\"",                false },
+        { "two quoted arguments",   "\"" + path + "\" \"" + path + "\"", false },
+        { "nothing between quotes", "\"\"",                              false },
+        { "a lone quote",           "\"",                                false },
+    };
+
+    for (const auto& c : cases)
+    {
+        boxes.clear();
+        const FileFirmwareDescriptor firmware (c.commandLine);
+
+        if (c.loads)
+        {
+            ASSERT_NE (firmware.getData(), nullptr) << c.what;
+            EXPECT_EQ (firmware.getSize(), 3) << c.what;
+            EXPECT_EQ (firmware.getName(), "with blanks") << c.what;
+            EXPECT_TRUE (boxes.empty()) << c.what;
+        }
+        else
+        {
+            EXPECT_EQ (firmware.getData(), nullptr) << c.what;
+            ASSERT_EQ (boxes.size(), 1u) << c.what;
+            EXPECT_EQ (boxes[0].title, "File not found") << c.what;
         }
     }
 }
