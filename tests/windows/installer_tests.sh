@@ -80,12 +80,14 @@ silent_install() {
 }
 
 # silent_uninstall: the uninstaller copies itself to a temporary folder and runs from there, so
-# the start returns at once; it is done when its own file has gone. A minute is far more than it
-# needs.
+# the start returns at once; it is done when the program's folder and the uninstall entry have
+# gone. A minute is far more than it needs.
 silent_uninstall() {
     wine "$program_folder/Uninstall.exe" /S > "$work/uninstall.log" 2>&1
-    for _ in $(seq 600); do [ -e "$program_folder/Uninstall.exe" ] || break; sleep 0.1; done
-    sleep 1
+    for _ in $(seq 120); do
+        [ ! -e "$program_folder" ] && ! registry_key_exists "$uninstall_key" && break
+        sleep 0.5
+    done
 }
 
 # nothing_left VST64 VST32: no file, shortcut or uninstall entry of the installation remains.
