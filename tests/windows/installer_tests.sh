@@ -176,4 +176,10 @@ silent_uninstall
 nothing_left "$drive/Audio Plugins/VST 64" "$drive/Audio Plugins/VST 32"
 
 echo "$failures failure(s)"
+# A prefix takes over a gigabyte; it is kept only to look into a failure.
+if [ $failures = 0 ]; then
+    wineserver -k > /dev/null 2>&1
+    wineserver -w
+    rm -rf "$WINEPREFIX"
+fi
 [ $failures = 0 ]
