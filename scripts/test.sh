@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The project's test command: installs what is missing, builds everything (the Windows artefacts,
-# Talvion and its tests under AddressSanitizer/UBSan, the concurrency tests under ThreadSanitizer)
-# and runs every test with CTest, headless under Xvfb, then the fuzz targets for a short while.
+# the release archives and the installer, Talvion and its tests under AddressSanitizer/UBSan, the
+# concurrency tests under ThreadSanitizer), runs every test with CTest, headless under Xvfb, then
+# the fuzz targets for a short while.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 source scripts/common.sh
@@ -10,6 +11,9 @@ bash scripts/install-deps.sh
 
 step "Windows artefacts"
 bash scripts/build-windows.sh
+
+step "Release archives and installer"
+bash scripts/dist.sh > build/dist.log 2>&1 || { tail -n 60 build/dist.log; exit 1; }
 
 step "AddressSanitizer build"
 configure build/asan -DTALVION_SANITIZE=address

@@ -144,5 +144,19 @@ update_not_accepted lossy
 cmp -s "$work/lossy.bin" "$work/lossy-expected.bin" && pass "lossy: it rebuilt the image less the lost message's 12 bytes" \
     || fail "lossy: it rebuilt $(stat -c %s "$work/lossy.bin" 2>/dev/null) bytes, not the image less 12 bytes at 11,988"
 
+# A path with blanks: JUCE hands it over in quotation marks, which must not become part of the name.
+mkdir -p "$work/with blanks"
+printf '\xf0\x01\x02\xf7' > "$work/with blanks/new update.syx"
+"$talvion" "$work/with blanks/new update.syx" & pid=$!
+if id=$(wait_window "new update version 0.00"); then
+    pass "a file whose path holds blanks is loaded"
+    request_close "$id"
+    wait_exit $pid 10
+    [ "$code" = 0 ] || fail "close gave exit code $code"
+else
+    fail "no window titled 'new update version 0.00'$([ "$(count_windows "File not found")" = 0 ] || echo "; 'File not found' is shown")"
+fi
+kill $pid 2>/dev/null
+
 echo "$failures failure(s)"
 [ $failures = 0 ]

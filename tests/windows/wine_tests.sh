@@ -141,6 +141,18 @@ else
 fi
 kill $pid 2>/dev/null
 
+# A path with blanks, as Windows passes a file dropped on the program: in quotation marks.
+mkdir -p "$WINEPREFIX/drive_c/Talvion/with blanks"
+printf '\xf0\x01\x02\xf7' > "$WINEPREFIX/drive_c/Talvion/with blanks/new update.syx"
+run_talvion 'C:\Talvion\with blanks\new update.syx'
+if id=$(wait_window "new update version 0.00" 30); then
+    pass "a file whose path holds blanks is loaded"
+    check_close "$id" $pid "a close with a file from a path with blanks"
+else
+    fail "no window titled 'new update version 0.00'$([ "$(count_windows "File not found")" = 0 ] || echo "; 'File not found' is shown")"
+fi
+kill $pid 2>/dev/null
+
 # A whole update of the virtual Varnet, chosen in both lists as a user chooses it. Every step shows
 # only through the window repainting itself: the entry under the pointer, the update button turning
 # green, the status line. Wine gives no vertical blank, which JUCE waits for before it repaints.
