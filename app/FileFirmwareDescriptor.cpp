@@ -19,23 +19,6 @@ namespace
     }
 }
 
-namespace
-{
-    // Windows quotes the path of a file dropped on the program or opened through a file
-    // association, and JUCE on Linux quotes every argument with a blank in it. No Windows file name
-    // holds a quotation mark, so one pair around the whole text is taken off; any other text is the
-    // path as it stands, never split into arguments.
-    juce::File fileNamedBy (const juce::String& path)
-    {
-        const auto inner = path.substring (1, path.length() - 1);
-
-        if (path.length() >= 2 && path.startsWithChar ('"') && path.endsWithChar ('"') && ! inner.containsChar ('"'))
-            return juce::File (inner);
-
-        return juce::File (path);
-    }
-}
-
 FileFirmwareDescriptor::FileFirmwareDescriptor (const juce::String& path)
     : FirmwareDescriptor ({}, 0.0, 0)
 {
