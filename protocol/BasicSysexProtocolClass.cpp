@@ -57,6 +57,7 @@ void BasicSysexProtocolClass::startUpdate()
             setProgress (0.0);
         }
 
+        deviceInterface->startRun();
         startThread();
         return;
     }

@@ -154,16 +154,24 @@ void VarnetProtocolClass::showBurnPass (const juce::String& phaseText, double va
 {
     setMessage (phaseText);
     timing.sleep (800);
-    abandonIfBeingDestroyed();
+    abandonIfCutOff();
     setProgress (value);
     setMessage ("Burning firmware - Don't turn power off");
     timing.sleep (800);
-    abandonIfBeingDestroyed();
+    abandonIfCutOff();
 }
 
-void VarnetProtocolClass::abandonIfBeingDestroyed()
+// The run cannot go on, whatever phase it is in, when the protocol is being destroyed or when the
+// output that the run started on has been closed or replaced: the rest of the procedure must not
+// go to another device.
+bool VarnetProtocolClass::isCutOff()
 {
-    if (beingDestroyed)
+    return beingDestroyed || deviceInterface->hasLostRunOutput();
+}
+
+void VarnetProtocolClass::abandonIfCutOff()
+{
+    if (isCutOff())
         throw this;
 }
 
@@ -176,7 +184,7 @@ bool VarnetProtocolClass::waitForReply (const juce::uint8* expected, int count, 
     {
         const auto elapsed = timing.getMillisecondCounter() - start;
 
-        if (elapsed >= timeoutMs || beingDestroyed)
+        if (elapsed >= timeoutMs || isCutOff())
             return false;
 
         juce::uint8 byte = 0;
@@ -206,7 +214,7 @@ bool VarnetProtocolClass::queryDeviceStatus()
         if (waitForReply (statusReply.data(), (int) statusReply.size(), 500))
             return true;
 
-        abandonIfBeingDestroyed();
+        abandonIfCutOff();
     }
 
     return false;
