@@ -185,6 +185,7 @@ struct ClosingCase
     const char* name;
     bool droppedOnMessageThread;
     bool callOutWhenDropped;
+    bool closeHangs;
 };
 
 class GuardedMidiOutputPortClosing  : public ::testing::TestWithParam<ClosingCase> {};
@@ -194,6 +195,7 @@ TEST_P (GuardedMidiOutputPortClosing, ClosesThePortOnTheMessageThreadAndNeverWhi
     auto record = std::make_shared<TestOutputPort::Record>();
     auto guard = std::make_unique<GuardedMidiOutputPort> (std::make_unique<TestOutputPort> (record));
     const auto portOpen = guard->isWrappedPortOpen();
+    record->closeHangs = GetParam().closeHangs;
 
     if (GetParam().callOutWhenDropped)
     {
@@ -216,8 +218,9 @@ TEST_P (GuardedMidiOutputPortClosing, ClosesThePortOnTheMessageThreadAndNeverWhi
         runMessageLoopFor (100);
         EXPECT_FALSE (record->deleted.wait (0)) << "a port with a call out is closed on no thread";
         EXPECT_TRUE (portOpen->load());
-        record->release.signal();
     }
+
+    record->release.signal();
 
     ASSERT_TRUE (runMessageLoopUntil ([&] { return record->deleted.wait (0); }));
     EXPECT_TRUE (record->closedOnMessageThread.load());
@@ -225,10 +228,11 @@ TEST_P (GuardedMidiOutputPortClosing, ClosesThePortOnTheMessageThreadAndNeverWhi
 }
 
 INSTANTIATE_TEST_SUITE_P (WhereTheLastReferenceGoes, GuardedMidiOutputPortClosing, ::testing::Values (
-    ClosingCase { "idleOnTheMessageThread", true, false },
-    ClosingCase { "idleOnAnotherThread", false, false },
-    ClosingCase { "callOutOnTheMessageThread", true, true },
-    ClosingCase { "callOutOnAnotherThread", false, true }),
+    ClosingCase { "idleOnTheMessageThread", true, false, false },
+    ClosingCase { "idleOnAnotherThread", false, false, false },
+    ClosingCase { "idleOnAnotherThreadWithADriverThatHangsInClose", false, false, true },
+    ClosingCase { "callOutOnTheMessageThread", true, true, false },
+    ClosingCase { "callOutOnAnotherThread", false, true, false }),
     [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 //==============================================================================

@@ -31,6 +31,9 @@ namespace talvion::test
             std::atomic<bool> hanging { false };
             juce::WaitableEvent deleted { true };
 
+            /** Makes deleting the port wait for release too, as a driver that hangs in close. */
+            std::atomic<bool> closeHangs { false };
+
             /** Whether the port was deleted on the message thread; read once deleted is set. */
             std::atomic<bool> closedOnMessageThread { false };
         };
@@ -42,6 +45,9 @@ namespace talvion::test
 
         ~TestOutputPort() override
         {
+            if (record->closeHangs)
+                record->release.wait();
+
             record->closedOnMessageThread = juce::MessageManager::existsAndIsCurrentThread();
             record->deleted.signal();
         }
