@@ -205,13 +205,21 @@ TEST_P (GuardedMidiOutputPortClosing, ClosesThePortOnTheMessageThreadAndNeverWhi
     }
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
+    juce::WaitableEvent dropped;
+    std::thread otherThread;
 
     if (GetParam().droppedOnMessageThread)
+    {
         guard = nullptr;
+        dropped.signal();
+    }
     else
-        std::thread ([&] { guard = nullptr; }).join();
+    {
+        otherThread = std::thread ([&] { guard = nullptr; dropped.signal(); });
+    }
 
-    EXPECT_LT (millisecondsSince (start), 200.0) << "the guard never waits for its driver";
+    EXPECT_TRUE (dropped.wait (1000)) << "the guard never waits for its driver";
+    EXPECT_LT (millisecondsSince (start), 200.0);
 
     if (GetParam().callOutWhenDropped)
     {
@@ -221,6 +229,9 @@ TEST_P (GuardedMidiOutputPortClosing, ClosesThePortOnTheMessageThreadAndNeverWhi
     }
 
     record->release.signal();
+
+    if (otherThread.joinable())
+        otherThread.join();
 
     ASSERT_TRUE (runMessageLoopUntil ([&] { return record->deleted.wait (0); }));
     EXPECT_TRUE (record->closedOnMessageThread.load());
