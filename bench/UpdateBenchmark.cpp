@@ -2,8 +2,8 @@
 // the number of synchronous progress notifications, the CPU the protocol thread uses while it
 // waits for the device's status, how soon it sees a status reply that arrives while it waits,
 // and how close a whole update through the virtual Varnet on a 100,000 bytes/s wire comes to the
-// wire's limit, straight into the device and through the guarded port that Talvion uses. Prints
-// a table; asserts nothing.
+// wire's limit, straight into the device and through the guarded port that Talvion uses, once or
+// as many times as "--runs N" asks, with the ratio of every run. Prints a table; asserts nothing.
 
 #include "app/BuiltInFirmwareDescriptor.h"
 #include "device/MidiInterfaceClass.h"
@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -336,8 +337,10 @@ namespace
     }
 }
 
-int main()
+int main (int argc, char** argv)
 {
+    // "--runs N" repeats the whole updates through the virtual Varnet N times.
+    const auto numRuns = argc == 3 && juce::String (argv[1]) == "--runs" ? juce::jmax (1, juce::String (argv[2]).getIntValue()) : 1;
     const juce::ScopedJuceInitialiser_GUI juce;
     BuiltInFirmwareDescriptor firmware;
 
@@ -377,19 +380,39 @@ int main()
     // The procedure's own pauses: 100 ms between the sections, 12 x 800 ms of burning and one
     // 500 ms wait before the device's answer is read.
     constexpr double fixedPausesMs = 100.0 + 12 * 800.0 + 500.0;
+    std::vector<double> ratios[2];
+
+    for (int run = 1; run <= numRuns; ++run)
+    {
+        for (const auto guarded : { false, true })
+        {
+            const auto wire = updateThroughVirtualDevice (firmware, 100000.0, guarded);
+            const auto ratio = wire.totalMs / (wire.wireMs + fixedPausesMs);
+            ratios[guarded ? 1 : 0].push_back (ratio);
+
+            std::printf ("| %-58s | %14s | %-8s |\n", (juce::String ("run ") + juce::String (run) + (guarded ? ", through the guarded port, as Talvion sends:"
+                                                                                                               : ", straight into the virtual Varnet's port:")).toRawUTF8(), "", "");
+            row ("  whole update at 100,000 bytes/s (ms)", juce::String (juce::roundToInt (wire.totalMs)), "");
+            row ("  of which the upload, to UploadEnd (ms)", juce::String (juce::roundToInt (wire.uploadMs)), "");
+            row ("  pure wire time of all bytes sent (ms)", juce::String (juce::roundToInt (wire.wireMs)), "");
+            row ("  fixed pauses of the procedure (ms)", juce::String (juce::roundToInt (fixedPausesMs)), "");
+            row ("  total / (wire time + fixed pauses)", juce::String (ratio, 4), "<= 1.01");
+
+            if (wire.text != "Update completed")
+                std::printf ("  (the run ended in \"%s\")\n", wire.text.toRawUTF8());
+        }
+    }
+
+    std::printf ("\nWhole update / (wire time + fixed pauses), run by run:\n");
 
     for (const auto guarded : { false, true })
     {
-        const auto wire = updateThroughVirtualDevice (firmware, 100000.0, guarded);
-        std::printf ("| %-58s | %14s | %-8s |\n", guarded ? "through the guarded port, as Talvion sends:" : "straight into the virtual Varnet's port:", "", "");
-        row ("  whole update at 100,000 bytes/s (ms)", juce::String (juce::roundToInt (wire.totalMs)), "");
-        row ("  of which the upload, to UploadEnd (ms)", juce::String (juce::roundToInt (wire.uploadMs)), "");
-        row ("  pure wire time of all bytes sent (ms)", juce::String (juce::roundToInt (wire.wireMs)), "");
-        row ("  fixed pauses of the procedure (ms)", juce::String (juce::roundToInt (fixedPausesMs)), "");
-        row ("  total / (wire time + fixed pauses)", juce::String (wire.totalMs / (wire.wireMs + fixedPausesMs), 4), "<= 1.01");
+        juce::String line (guarded ? "  through the guarded port (as Talvion sends):" : "  straight into the port:                     ");
 
-        if (wire.text != "Update completed")
-            std::printf ("  (the run ended in \"%s\")\n", wire.text.toRawUTF8());
+        for (const auto ratio : ratios[guarded ? 1 : 0])
+            line << " " << juce::String (ratio, 4);
+
+        std::printf ("%s\n", line.toRawUTF8());
     }
 
     std::printf ("\nfinal texts: \"%s\" / \"%s\"\n", answered.text.toRawUTF8(), silent.text.toRawUTF8());

@@ -1,12 +1,31 @@
 #include "device/DefaultMidiPortSource.h"
 
-#include "device/GuardedMidiOutputPort.h"
+#include "device/virtual/VirtualVarnetPortSource.h"
+
+#if JUCE_LINUX
+ #include "device/alsa/AlsaMidiPortSource.h"
+#else
+ #include "device/juce/JuceMidiPortSource.h"
+#endif
+
+namespace
+{
+    std::unique_ptr<MidiPortSource> createSystemPorts()
+    {
+       #if JUCE_LINUX
+        return std::make_unique<AlsaMidiPortSource>();
+       #else
+        return std::make_unique<JuceMidiPortSource>();
+       #endif
+    }
+}
 
 DefaultMidiPortSource::DefaultMidiPortSource()
-    : virtualDevice (VirtualVarnet::createFromEnvironment())
+    : systemPorts (createSystemPorts()),
+      virtualDevice (VirtualVarnet::createFromEnvironment())
 {
     if (virtualDevice != nullptr)
-        virtualPorts = std::make_unique<VirtualVarnetPortSource> (*virtualDevice);
+        virtualPorts = std::make_unique<GuardedMidiPortSource> (std::make_unique<VirtualVarnetPortSource> (*virtualDevice));
 }
 
 DefaultMidiPortSource::~DefaultMidiPortSource() = default;
@@ -39,18 +58,10 @@ std::unique_ptr<MidiOutputPort> DefaultMidiPortSource::openOutput (int index)
         getOutputNames();
 
     if (index < numSystemOutputs)
-    {
-       #if JUCE_LINUX
         return systemPorts.openOutput (index);
-       #else
-        // JUCE's driver calls may block for as long as the driver pleases.
-        return GuardedMidiOutputPort::wrap (systemPorts.openOutput (index));
-       #endif
-    }
 
-    // The virtual device can be asked to hang in a send, as a stuck driver would.
     if (virtualPorts != nullptr)
-        return GuardedMidiOutputPort::wrap (virtualPorts->openOutput (index - numSystemOutputs));
+        return virtualPorts->openOutput (index - numSystemOutputs);
 
     return {};
 }

@@ -1,12 +1,7 @@
 #pragma once
 
-#include "device/virtual/VirtualVarnetPortSource.h"
-
-#if JUCE_LINUX
- #include "device/alsa/AlsaMidiPortSource.h"
-#else
- #include "device/juce/JuceMidiPortSource.h"
-#endif
+#include "device/GuardedMidiPortSource.h"
+#include "device/virtual/VirtualVarnet.h"
 
 //==============================================================================
 /**
@@ -15,11 +10,9 @@
     VirtualVarnet::createFromEnvironment()).
 
     On Linux the operating system's devices are ALSA's raw MIDI ports, which send at the device's
-    pace; elsewhere they are JUCE's.
-
-    Every output whose driver may block without limit (JUCE's and the virtual device's) comes
-    inside a GuardedMidiOutputPort, so that it cannot hold up the program; ALSA's ports bound their
-    own waits.
+    pace; elsewhere they are JUCE's. Both sources come through a GuardedMidiPortSource, which puts
+    every output that does not bound its own waits (JUCE's and the virtual device's; ALSA's do)
+    inside a GuardedMidiOutputPort, so that no driver can hold up the program.
 */
 class DefaultMidiPortSource  : public MidiPortSource
 {
@@ -36,14 +29,10 @@ public:
     VirtualVarnet* getVirtualDevice() const noexcept        { return virtualDevice.get(); }
 
 private:
-   #if JUCE_LINUX
-    AlsaMidiPortSource systemPorts;
-   #else
-    JuceMidiPortSource systemPorts;
-   #endif
+    GuardedMidiPortSource systemPorts;
     int numSystemOutputs = -1, numSystemInputs = -1;
     std::unique_ptr<VirtualVarnet> virtualDevice;
-    std::unique_ptr<VirtualVarnetPortSource> virtualPorts;
+    std::unique_ptr<GuardedMidiPortSource> virtualPorts;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DefaultMidiPortSource)
 };

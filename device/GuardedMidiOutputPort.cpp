@@ -1,7 +1,11 @@
 #include "device/GuardedMidiOutputPort.h"
 
+#include <juce_events/juce_events.h>
+
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <limits>
 #include <mutex>
 
 namespace
@@ -11,13 +15,38 @@ namespace
     // How often a waiting caller looks at its thread's exit flag and the stall limit.
     constexpr std::chrono::milliseconds waitSlice { 10 };
 
-    // How long a caller that has been asked to stop still waits for a call under way. The caller
+    // How long a caller that has been asked to stop still waits for what it waits for. The caller
     // may be a thread that goes on after it has been asked to stop (the Varnet procedure, once
     // the device is burning), and a driver that is merely slow comes back well within this.
     constexpr std::chrono::milliseconds stopGrace { 200 };
 
     // The slowest wire a MIDI output may drive: a DIN cable at 31,250 baud.
     constexpr int cableBytesPerSecond = 3125;
+
+    // A send that finds the queue full waits until it has run down to this, so that the caller is
+    // woken once for many messages rather than once for each.
+    constexpr int resumeAtQueuedBytes = GuardedMidiOutputPort::maxQueuedBytes / 2;
+
+    // JUCE keeps the open devices of some platforms (WinMM's outputs, for one) in a list without a
+    // lock that opening walks and grows on the message thread, so a port is closed there too.
+    void closeOnMessageThread (std::unique_ptr<MidiOutputPort> port, std::shared_ptr<std::atomic<bool>> portOpen)
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread())
+        {
+            port.reset();
+            *portOpen = false;
+            return;
+        }
+
+        // Held by a plain pointer: when no message loop runs any more, the message is dropped unrun
+        // and the port is let go with the process rather than closed on this thread.
+        auto* const portToClose = port.release();
+        juce::MessageManager::callAsync ([portToClose, portOpen]
+        {
+            delete portToClose;
+            *portOpen = false;
+        });
+    }
 }
 
 //==============================================================================
@@ -25,163 +54,205 @@ namespace
 // goes while a call is out, the thread is its last owner.
 struct GuardedMidiOutputPort::Worker
 {
-    explicit Worker (std::unique_ptr<MidiOutputPort> portToUse)
-        : port (std::move (portToUse))
+    struct Request
+    {
+        juce::MidiMessage message;
+        bool isWaitUntilSent;
+    };
+
+    Worker (std::unique_ptr<MidiOutputPort> portToUse, int stallLimitMilliseconds)
+        : port (std::move (portToUse)), stallLimit (stallLimitMilliseconds)
     {
     }
 
-    // The guard's thread: makes each requested call without holding the lock, so that a caller
-    // can always give up, and frees the port once the guard has gone and no call is out.
-    void run()
+    // The guard's thread: makes each queued call in order without holding the lock, so that a
+    // caller can always give up, and has the port closed once the guard has gone and the call
+    // under way, if any, has come back.
+    void run (std::shared_ptr<std::atomic<bool>> portOpen)
     {
         std::unique_lock<std::mutex> sl (lock);
 
         for (;;)
         {
-            changed.wait (sl, [this] { return numRequested != numFinished || closing; });
+            workToDo.wait (sl, [this] { return ! queue.empty() || closing; });
 
-            if (numRequested == numFinished)
+            if (closing)
                 break;
 
-            // Nobody touches the message while a call is out: a caller waits for the thread to
-            // be free before it writes the next one.
-            const auto sending = hasMessage;
+            const auto request = std::move (queue.front());
+            queue.pop_front();
+            queuedBytes -= request.message.getRawDataSize();
+
+            const auto cableTime = std::chrono::milliseconds ((juce::int64) request.message.getRawDataSize() * 1000 / cableBytesPerSecond);
+            callDeadline = Clock::now() + stallLimit + cableTime;
+            callOut = true;
+
             sl.unlock();
-            const auto succeeded = sending ? port->sendMessageNow (message) : port->waitUntilSent();
+            const auto succeeded = request.isWaitUntilSent ? port->waitUntilSent()
+                                                           : port->sendMessageNow (request.message);
             sl.lock();
 
-            result = succeeded;
-            ++numFinished;
-            changed.notify_all();
+            callOut = false;
+            ++numDone;
+
+            if (! succeeded)
+                failed = true;
+
+            // Nothing queued behind a failure or a stall reaches the driver.
+            if (failed || stalled)
+                dropQueue();
+
+            if (callerWaits && callerCanGoOn())
+                progressMade.notify_all();
         }
 
+        auto portToClose = std::move (port);
         sl.unlock();
-        port.reset();
+
+        if (portToClose != nullptr)
+            closeOnMessageThread (std::move (portToClose), std::move (portOpen));
     }
 
-    // The time limits of one call.
-    struct Limits
+    bool callerCanGoOn() const
     {
-        Clock::time_point stalledAt;
-        Clock::time_point givenUpAt = Clock::time_point::max();
-    };
+        return failed || stalled || numDone >= awaitedTicket || queuedBytes <= awaitedQueuedBytes;
+    }
 
-    // Waits in slices until the condition holds: false when the stall limit passes first (the port
-    // then counts as stalled), or when the calling thread has been asked to stop and the call has
-    // not come back within the grace that follows.
-    template <typename Condition>
-    bool waitUntil (std::unique_lock<std::mutex>& sl, Limits& limits, Condition condition)
+    void dropQueue()
     {
-        while (! condition())
+        queue.clear();
+        queuedBytes = 0;
+    }
+
+    // Waits in slices until the caller can go on: false when a call fails, when a driver call
+    // passes its stall limit (the port then counts as stalled), or when the calling thread has
+    // been asked to stop and is still waiting once the grace that follows is over.
+    bool waitUntilCallerCanGoOn (std::unique_lock<std::mutex>& sl)
+    {
+        auto givenUpAt = Clock::time_point::max();
+
+        for (;;)
         {
-            if (stalled)
+            if (failed || stalled)
                 return false;
 
-            changed.wait_for (sl, waitSlice);
-
-            if (condition())
-                break;
+            if (callerCanGoOn())
+                return true;
 
             const auto now = Clock::now();
 
-            if (now >= limits.stalledAt)
+            if (callOut && now >= callDeadline)
             {
                 stalled = true;
+                dropQueue();
                 return false;
             }
 
-            if (limits.givenUpAt == Clock::time_point::max() && juce::Thread::currentThreadShouldExit())
-                limits.givenUpAt = now + stopGrace;
+            if (givenUpAt == Clock::time_point::max() && juce::Thread::currentThreadShouldExit())
+                givenUpAt = now + stopGrace;
 
-            if (now >= limits.givenUpAt)
+            if (now >= givenUpAt)
                 return false;
-        }
 
-        return true;
+            callerWaits = true;
+            progressMade.wait_for (sl, waitSlice);
+            callerWaits = false;
+        }
     }
 
     std::mutex lock;
-    std::condition_variable changed;
+    std::condition_variable workToDo, progressMade;
     std::unique_ptr<MidiOutputPort> port;
-    juce::MidiMessage message;
-    bool hasMessage = false;
-    bool result = false;
-    bool stalled = false;
-    bool closing = false;
-    juce::uint64 numRequested = 0, numFinished = 0;
+    const std::chrono::milliseconds stallLimit;
+    std::deque<Request> queue;
+    int queuedBytes = 0;
+    juce::uint64 numQueued = 0, numDone = 0;
+    bool callOut = false;
+    Clock::time_point callDeadline;
+    bool failed = false, stalled = false, closing = false;
+
+    // What the waiting caller waits for: a call done, or the queue run down.
+    bool callerWaits = false;
+    juce::uint64 awaitedTicket = std::numeric_limits<juce::uint64>::max();
+    int awaitedQueuedBytes = -1;
 };
 
 //==============================================================================
 GuardedMidiOutputPort::GuardedMidiOutputPort (std::unique_ptr<MidiOutputPort> portToGuard, int stallLimitMilliseconds)
-    : stallLimitMs (stallLimitMilliseconds),
-      worker (std::make_shared<Worker> (std::move (portToGuard)))
+    : portOpen (std::make_shared<std::atomic<bool>> (true)),
+      worker (std::make_shared<Worker> (std::move (portToGuard), stallLimitMilliseconds))
 {
     jassert (worker->port != nullptr);
-    thread = std::thread ([sharedWorker = worker] { sharedWorker->run(); });
+    thread = std::thread ([sharedWorker = worker, flag = portOpen] { sharedWorker->run (flag); });
 }
 
 GuardedMidiOutputPort::~GuardedMidiOutputPort()
 {
-    bool callIsOut = false;
+    std::unique_ptr<MidiOutputPort> idlePort;
 
     {
         const std::lock_guard<std::mutex> sl (worker->lock);
         worker->closing = true;
-        callIsOut = worker->numRequested != worker->numFinished;
-        worker->changed.notify_all();
+        worker->dropQueue();
+
+        if (! worker->callOut)
+            idlePort = std::move (worker->port);
+
+        worker->workToDo.notify_all();
     }
 
-    // A call that has not come back may never do so; the thread then owns what it needs.
-    if (callIsOut)
+    if (idlePort == nullptr)
+    {
+        // The driver has a call that may never come back. The thread keeps the port and has it
+        // closed once the call is back; until then it is let go, closed on no thread at all.
         thread.detach();
-    else
-        thread.join();
-}
+        return;
+    }
 
-std::unique_ptr<MidiOutputPort> GuardedMidiOutputPort::wrap (std::unique_ptr<MidiOutputPort> portToGuard)
-{
-    if (portToGuard == nullptr)
-        return {};
-
-    return std::make_unique<GuardedMidiOutputPort> (std::move (portToGuard));
+    // The thread is idle and leaves without touching the port, so this join is short.
+    thread.join();
+    closeOnMessageThread (std::move (idlePort), portOpen);
 }
 
 //==============================================================================
 bool GuardedMidiOutputPort::sendMessageNow (const juce::MidiMessage& message)
 {
-    return call (&message);
+    auto& w = *worker;
+    const auto size = message.getRawDataSize();
+    std::unique_lock<std::mutex> sl (w.lock);
+
+    // Room for the message: it is queued at once. No room: the queue must run down first.
+    w.awaitedTicket = std::numeric_limits<juce::uint64>::max();
+    w.awaitedQueuedBytes = w.queuedBytes + size <= maxQueuedBytes ? maxQueuedBytes : resumeAtQueuedBytes;
+
+    if (! w.waitUntilCallerCanGoOn (sl))
+        return false;
+
+    w.queue.push_back ({ message, false });
+    w.queuedBytes += size;
+    ++w.numQueued;
+    w.workToDo.notify_one();
+    return true;
 }
 
 bool GuardedMidiOutputPort::waitUntilSent()
 {
-    return call (nullptr);
+    auto& w = *worker;
+    std::unique_lock<std::mutex> sl (w.lock);
+
+    if (w.failed || w.stalled)
+        return false;
+
+    w.queue.push_back ({ {}, true });
+    w.awaitedTicket = ++w.numQueued;
+    w.awaitedQueuedBytes = -1;
+    w.workToDo.notify_one();
+
+    return w.waitUntilCallerCanGoOn (sl);
 }
 
 bool GuardedMidiOutputPort::isStalled() const
 {
     const std::lock_guard<std::mutex> sl (worker->lock);
     return worker->stalled;
-}
-
-bool GuardedMidiOutputPort::call (const juce::MidiMessage* message)
-{
-    auto& w = *worker;
-    const auto cableTimeMs = message != nullptr ? (juce::int64) message->getRawDataSize() * 1000 / cableBytesPerSecond : 0;
-    Worker::Limits limits { Clock::now() + std::chrono::milliseconds (stallLimitMs + cableTimeMs) };
-
-    std::unique_lock<std::mutex> sl (w.lock);
-
-    // A call whose caller stopped waiting for it may still be out; it must come back first.
-    if (w.stalled || ! w.waitUntil (sl, limits, [&w] { return w.numRequested == w.numFinished; }))
-        return false;
-
-    w.hasMessage = message != nullptr;
-
-    if (message != nullptr)
-        w.message = *message;
-
-    const auto ticket = ++w.numRequested;
-    w.changed.notify_all();
-
-    return w.waitUntil (sl, limits, [&w, ticket] { return w.numFinished >= ticket; }) && w.result;
 }

@@ -2,6 +2,7 @@
 
 #include "device/MidiOutputPort.h"
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -10,15 +11,22 @@
     A port around another whose driver calls may block without limit, so that nobody ever waits
     on them for long.
 
-    Every call of the wrapped port runs on a thread of the guard's own, one at a time, while the
-    caller waits for it in short slices. The caller gives up with false when its juce::Thread has
-    been asked to stop and the call is not back a moment later, or when the call has not come back
-    within the stall limit; the port then counts as stalled, and every later call fails at once
-    without reaching the wrapped port. It is meant for one sending thread, as the protocol is.
+    Every call of the wrapped port runs on a thread of the guard's own, in order. A message is
+    queued for that thread and sendMessageNow() returns at once while less than maxQueuedBytes
+    wait; otherwise, and in waitUntilSent(), the caller waits in short slices. A caller gives up
+    with false when its juce::Thread has been asked to stop and what it waits for is not done a
+    moment later, or when a driver call has not come back within the stall limit; the port then
+    counts as stalled, the messages still queued are dropped, and every later call fails at once
+    without reaching the wrapped port. A call that the wrapped port answers with false fails the
+    call in which the caller learns of it and every later one. It is meant for one sending thread,
+    as the protocol is.
 
-    Deleting the guard never waits for a call that has not come back: its thread keeps the wrapped
-    port and frees it, with everything it shares with the guard, if the call ever returns. A thread
-    still stuck when the program ends is ended with the process.
+    Deleting the guard, on any thread, never waits for a driver call. The wrapped port is closed
+    on the message thread, and only while none of its calls is out: at once when the guard goes on
+    the message thread while its thread is idle, otherwise through the message queue once the call
+    under way has come back. A port whose call never comes back is let go, never closed: its
+    device keeps it until the process ends. A device whose port may still be open is recognised by
+    isWrappedPortOpen(), so that it is not opened a second time behind the stuck one.
 */
 class GuardedMidiOutputPort  : public MidiOutputPort
 {
@@ -30,9 +38,6 @@ public:
                                     int stallLimitMilliseconds = defaultStallLimitMs);
     ~GuardedMidiOutputPort() override;
 
-    /** The port inside a guard, or nullptr when there is no port. */
-    static std::unique_ptr<MidiOutputPort> wrap (std::unique_ptr<MidiOutputPort> portToGuard);
-
     //==============================================================================
     bool sendMessageNow (const juce::MidiMessage& message) override;
     bool waitUntilSent() override;
@@ -40,16 +45,21 @@ public:
     /** True once a call has taken longer than the stall limit. */
     bool isStalled() const;
 
+    /** A flag that reads true until the wrapped port has been closed; it outlives the guard, and
+        stays true for good when the port has been let go. */
+    std::shared_ptr<const std::atomic<bool>> isWrappedPortOpen() const    { return portOpen; }
+
     /** How long a short message may take before the port counts as stalled. */
     static constexpr int defaultStallLimitMs = 3000;
+
+    /** How many bytes may wait for the guard's thread before a send waits for it. */
+    static constexpr int maxQueuedBytes = 512;
 
 private:
     //==============================================================================
     struct Worker;
 
-    bool call (const juce::MidiMessage* message);
-
-    const int stallLimitMs;
+    std::shared_ptr<std::atomic<bool>> portOpen;
     std::shared_ptr<Worker> worker;
     std::thread thread;
 

@@ -8,8 +8,9 @@
 
     It is a component (an implementation shows its device selectors inside it) and a change
     broadcaster (it tells its listeners when the user has opened or closed a device). The
-    protocols talk to the device only through readData(), waitForData(), sendData() and
-    waitUntilSent(), on their own thread; everything else runs on the message thread.
+    protocols talk to the device only through readData(), waitForData(), sendData(),
+    waitUntilSent() and hasLostRunOutput(), on their own thread, and tie each run to its output
+    with startRun() on the message thread; everything else runs on the message thread.
 */
 class InterfaceBaseClass  : public juce::Component,
                             public juce::ChangeBroadcaster
@@ -40,6 +41,17 @@ public:
         that follows is a pause on the wire too: true then, and also with nothing to wait for;
         false when the device has gone or stalled. */
     virtual bool waitUntilSent() = 0;
+
+    /** Ties sendData() and waitUntilSent() to the output that is open now, for one run of a
+        protocol: once that output is closed or another one is chosen, both fail and
+        hasLostRunOutput() answers true, until the next call. So no message of a run goes to
+        another device, and a run never takes bytes dropped with its output for bytes sent.
+        Before the first call, sends go to whichever output is open. */
+    virtual void startRun()                                     {}
+
+    /** True when the output that the last startRun() tied the sends to has been closed or
+        replaced since. */
+    virtual bool hasLostRunOutput()                             { return false; }
 
     /** True when every direction that the interface was built for has an open device. */
     virtual bool isConnected() = 0;

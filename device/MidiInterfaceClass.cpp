@@ -146,6 +146,7 @@ void MidiInterfaceClass::openOutput (int itemId)
 
     const juce::ScopedLock sl (outputLock);
     midiOutput = std::move (opened);
+    ++outputGeneration;
 }
 
 void MidiInterfaceClass::closeOutput()
@@ -155,9 +156,10 @@ void MidiInterfaceClass::closeOutput()
     {
         const juce::ScopedLock sl (outputLock);
         closing = std::move (midiOutput);
+        ++outputGeneration;
     }
 
-    // A send in progress holds the output too; then it is closed when that send is over.
+    // A send in progress holds the output too; then it goes when that send is over.
     closing.reset();
 }
 
@@ -188,10 +190,11 @@ void MidiInterfaceClass::closeInput()
     midiInput = nullptr;
 }
 
-std::shared_ptr<MidiOutputPort> MidiInterfaceClass::getOutput() const
+std::shared_ptr<MidiOutputPort> MidiInterfaceClass::getRunOutput (bool& lost) const
 {
     const juce::ScopedLock sl (outputLock);
-    return midiOutput;
+    lost = isRunOutputLost();
+    return lost ? nullptr : midiOutput;
 }
 
 //==============================================================================
@@ -200,7 +203,8 @@ int MidiInterfaceClass::sendData (const juce::uint8* message, int numBytes)
     if (message == nullptr || numBytes <= 0)
         return -1;
 
-    const auto output = getOutput();
+    bool lost = false;
+    const auto output = getRunOutput (lost);
 
     if (output == nullptr || ! output->sendMessageNow (juce::MidiMessage (message, numBytes, 0.0)))
         return -1;
@@ -210,8 +214,25 @@ int MidiInterfaceClass::sendData (const juce::uint8* message, int numBytes)
 
 bool MidiInterfaceClass::waitUntilSent()
 {
-    const auto output = getOutput();
+    bool lost = false;
+    const auto output = getRunOutput (lost);
+
+    if (lost)
+        return false;
+
     return output == nullptr || output->waitUntilSent();
+}
+
+void MidiInterfaceClass::startRun()
+{
+    const juce::ScopedLock sl (outputLock);
+    runGeneration = outputGeneration;
+}
+
+bool MidiInterfaceClass::hasLostRunOutput()
+{
+    const juce::ScopedLock sl (outputLock);
+    return isRunOutputLost();
 }
 
 int MidiInterfaceClass::readData (juce::uint8* destination, unsigned int maxBytes)

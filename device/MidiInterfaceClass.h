@@ -12,14 +12,20 @@
     Talvion's connection to the device: a drop-down list of MIDI outputs and one of MIDI inputs,
     each opening the device the user picks.
 
-    sendData() hands one message to the open output and returns once the output has taken it.
+    sendData() hands one message to the open output and returns once the output has taken it (or
+    kept it to go with the next ones, see MidiOutputPort).
     What arrives at the open input goes, on the input's own thread and without a lock, into a
     256-byte ring from which readData() takes it; when more than 255 unread bytes arrive, the
     oldest are overwritten. waitForData() sleeps until the input callback has stored something.
 
     A device change on the message thread never waits for a send in progress on the protocol
     thread: the send holds the output it was given, and an output that has been closed goes when
-    its last send is over. readData() uses no device at all, only the ring.
+    its last send is over (a guarded one is then closed on the message thread, see
+    GuardedMidiOutputPort). readData() uses no device at all, only the ring.
+
+    A run is tied to the output it started on (startRun()): once that output is closed or
+    replaced, the run's sends fail rather than go to another device. The input is not tied: a run
+    reads whatever input is open.
 */
 class MidiInterfaceClass  : public InterfaceBaseClass,
                             public juce::ComboBox::Listener,
@@ -41,6 +47,8 @@ public:
     bool waitForData (int timeoutMs) override;
     int sendData (const juce::uint8* message, int numBytes) override;
     bool waitUntilSent() override;
+    void startRun() override;
+    bool hasLostRunOutput() override;
     bool isConnected() override;
     int getPreferredHeight() override;
 
@@ -58,7 +66,8 @@ private:
     void closeOutput();
     void openInput (int itemId);
     void closeInput();
-    std::shared_ptr<MidiOutputPort> getOutput() const;
+    std::shared_ptr<MidiOutputPort> getRunOutput (bool& lost) const;
+    bool isRunOutputLost() const noexcept   { return runGeneration != notInARun && runGeneration != outputGeneration; }
     bool hasUnreadData() const noexcept;
 
     std::unique_ptr<MidiPortSource> ownedPortSource;
@@ -86,7 +95,13 @@ private:
     std::atomic<int> readIndex { 0 };
     juce::WaitableEvent dataArrived;
 
-    // Held only to put in, take out or copy midiOutput, never across a call of a device.
+    // Counts every open and close of the output; a run holds the count that it started with.
+    int outputGeneration = 0;
+    int runGeneration = notInARun;
+    static constexpr int notInARun = -1;
+
+    // Held only to put in, take out or copy midiOutput and the two counts above, never across a
+    // call of a device.
     mutable juce::CriticalSection outputLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiInterfaceClass)

@@ -30,6 +30,7 @@ void BasicSysexProtocolClass::startUpdate()
             setProgress (0.0);
         }
 
+        deviceInterface->startRun();
         startThread();
         return;
     }

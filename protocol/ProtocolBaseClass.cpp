@@ -19,6 +19,7 @@ void ProtocolBaseClass::startUpdate()
     if (! isThreadRunning())
     {
         setProgress (0.0);
+        deviceInterface->startRun();
 
         // Just below the default priority, as 4 was on the old 0 to 10 scale.
         startThread (juce::Thread::Priority::low);

@@ -152,16 +152,24 @@ void VarnetProtocolClass::showBurnPass (const juce::String& phaseText, double va
 {
     setMessage (phaseText);
     timing.sleep (800);
-    abandonIfBeingDestroyed();
+    abandonIfCutOff();
     setProgress (value);
     setMessage ("Burning firmware - Don't turn power off");
     timing.sleep (800);
-    abandonIfBeingDestroyed();
+    abandonIfCutOff();
 }
 
-void VarnetProtocolClass::abandonIfBeingDestroyed()
+// The run cannot go on, whatever phase it is in, when the protocol is being destroyed or when the
+// output that the run started on has been closed or replaced: the rest of the procedure must not
+// go to another device.
+bool VarnetProtocolClass::isCutOff()
 {
-    if (beingDestroyed)
+    return beingDestroyed || deviceInterface->hasLostRunOutput();
+}
+
+void VarnetProtocolClass::abandonIfCutOff()
+{
+    if (isCutOff())
         throw this;
 }
 
@@ -175,7 +183,7 @@ bool VarnetProtocolClass::waitForReply (const juce::uint8* expected, int count, 
         bool readByte (juce::uint8& byte) override              { return protocol.deviceInterface->readData (&byte, 1) == 1; }
         juce::uint32 getMillisecondCounter() override           { return protocol.timing.getMillisecondCounter(); }
         void waitForData (int maxMilliseconds) override         { protocol.timing.waitForData (*protocol.deviceInterface, maxMilliseconds); }
-        bool shouldGiveUp() override                            { return protocol.beingDestroyed; }
+        bool shouldGiveUp() override                            { return protocol.isCutOff(); }
 
         VarnetProtocolClass& protocol;
     };
@@ -195,7 +203,7 @@ bool VarnetProtocolClass::queryDeviceStatus()
         if (waitForReply (statusReply.data(), (int) statusReply.size(), 500))
             return true;
 
-        abandonIfBeingDestroyed();
+        abandonIfCutOff();
     }
 
     return false;

@@ -66,7 +66,8 @@ private:
     bool waitForReply (const juce::uint8* expected, int count, juce::uint16 timeoutMs);
     bool queryDeviceStatus();
     void showError();
-    void abandonIfBeingDestroyed();
+    bool isCutOff();
+    void abandonIfCutOff();
 
     const int chunkSize;
     const juce::uint8* position = nullptr;

@@ -44,6 +44,9 @@ public:
         calling thread's exit. */
     bool waitUntilSent() override;
 
+    /** Every wait of this port ends at the stall limit, so it needs no guard. */
+    bool boundsItsOwnWaits() const override                     { return true; }
+
     /** True once the device has answered with an error: it has gone. */
     bool hasGone() const noexcept                           { return gone; }
 

@@ -9,7 +9,12 @@
     A MIDI output of the operating system, reached through juce::MidiOutput.
 
     JUCE's send waits for the driver without a time limit (on Windows until the driver marks a
-    SysEx buffer done), so DefaultMidiPortSource hands these out inside a GuardedMidiOutputPort.
+    SysEx buffer done), so the port does not bound its own waits and GuardedMidiPortSource hands it
+    out inside a GuardedMidiOutputPort.
+
+    Create and delete it on the message thread only: JUCE keeps the open WinMM outputs in one list
+    without a lock, which opening walks and grows on the message thread and closing shrinks. The
+    guard closes it there, and never while a send is out.
 */
 class JuceMidiOutputPort  : public MidiOutputPort
 {

@@ -8,7 +8,8 @@
     nothing else.
 
     Each listing keeps the devices it found, so that an index opens the device that was listed at
-    that position even when devices have come or gone since.
+    that position even when devices have come or gone since. Devices are opened on the message
+    thread, where their ports are closed too (see JuceMidiOutputPort).
 */
 class JuceMidiPortSource  : public MidiPortSource
 {

@@ -124,6 +124,7 @@ TEST (DefaultMidiPortSource, GivesTalvionsInterfaceAWorkingVirtualVarnet)
     for (const auto& message : { uploadStart(), uploadEnd() })
         midi.sendData (message.data(), (int) message.size());
 
+    EXPECT_TRUE (midi.waitUntilSent());
     const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
     EXPECT_GE (elapsed, 18 * 1000.0 / 100000.0 - 0.1);
 

@@ -39,20 +39,69 @@ namespace
 }
 
 //==============================================================================
-TEST (GuardedMidiOutputPort, PassesEveryCallAndItsAnswerThrough)
+TEST (GuardedMidiOutputPort, PassesEveryCallThroughInOrderAndAFailureEndsIt)
 {
     auto record = std::make_shared<TestOutputPort::Record>();
     GuardedMidiOutputPort guard (std::make_unique<TestOutputPort> (record));
 
     EXPECT_TRUE (guard.sendMessageNow (noteOn));
+    EXPECT_TRUE (guard.sendMessageNow (noteOn));
     EXPECT_TRUE (guard.waitUntilSent());
+    EXPECT_EQ (record->numCalls.load(), 3);
 
+    // A device that has gone: the caller learns it at the latest from the wait that follows.
     record->answer = false;
-    EXPECT_FALSE (guard.sendMessageNow (noteOn)) << "a device that has gone";
+    guard.sendMessageNow (noteOn);
     EXPECT_FALSE (guard.waitUntilSent());
-
-    EXPECT_EQ (record->numCalls.load(), 4);
+    const auto callsMade = record->numCalls.load();
+    EXPECT_FALSE (guard.sendMessageNow (noteOn));
+    EXPECT_FALSE (guard.waitUntilSent());
+    EXPECT_EQ (record->numCalls.load(), callsMade) << "nothing after the failure reached the driver";
     EXPECT_FALSE (guard.isStalled());
+}
+
+TEST (GuardedMidiOutputPort, ASendWaitsOnlyOnceTheQueueIsFull)
+{
+    auto record = std::make_shared<TestOutputPort::Record>();
+    record->firstHangingCall = 0;
+    GuardedMidiOutputPort guard (std::make_unique<TestOutputPort> (record));
+
+    constexpr int messageSize = 100;
+    const auto message = juce::MidiMessage::createSysExMessage (std::vector<juce::uint8> (messageSize - 2, 0x11).data(),
+                                                                messageSize - 2);
+    std::atomic<int> numReturned { 0 };
+
+    Caller caller ([&]
+    {
+        guard.sendMessageNow (message);
+
+        while (! record->hanging)
+            juce::Thread::sleep (1);
+
+        for (int i = 1; i < 20; ++i)
+        {
+            if (! guard.sendMessageNow (message))
+                return 0;
+
+            ++numReturned;
+        }
+
+        return 1;
+    });
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return record->hanging.load(); }));
+    runMessageLoopFor (100);
+
+    // One message is in the driver's hands; the queue takes what fits behind it.
+    EXPECT_EQ (numReturned.load(), GuardedMidiOutputPort::maxQueuedBytes / messageSize);
+    EXPECT_FALSE (caller.hasAnswered());
+
+    record->firstHangingCall = 1 << 30;
+    record->release.signal();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return caller.hasAnswered(); }));
+    EXPECT_EQ (caller.getAnswer(), 1);
+    EXPECT_TRUE (guard.waitUntilSent());
+    EXPECT_EQ (record->numCalls.load(), 21) << "every message, then the wait";
 }
 
 TEST (GuardedMidiOutputPort, ACallerAskedToStopGivesUpOnACallThatHangs)
@@ -61,7 +110,7 @@ TEST (GuardedMidiOutputPort, ACallerAskedToStopGivesUpOnACallThatHangs)
     record->firstHangingCall = 0;
     GuardedMidiOutputPort guard (std::make_unique<TestOutputPort> (record));
 
-    Caller caller ([&] { return guard.sendMessageNow (noteOn) ? 1 : 0; });
+    Caller caller ([&] { return guard.sendMessageNow (noteOn) && guard.waitUntilSent() ? 1 : 0; });
     ASSERT_TRUE (runMessageLoopUntil ([&] { return record->hanging.load(); }));
     runMessageLoopFor (50);
     EXPECT_FALSE (caller.hasAnswered());
@@ -77,7 +126,7 @@ TEST (GuardedMidiOutputPort, ACallerAskedToStopGivesUpOnACallThatHangs)
     record->firstHangingCall = 1 << 30;
     record->release.signal();
     EXPECT_TRUE (guard.sendMessageNow (noteOn));
-    EXPECT_EQ (record->numCalls.load(), 2);
+    EXPECT_TRUE (guard.waitUntilSent());
 }
 
 TEST (GuardedMidiOutputPort, ACallerAskedToStopStillGetsACallThatComesBackPromptly)
@@ -90,7 +139,7 @@ TEST (GuardedMidiOutputPort, ACallerAskedToStopStillGetsACallThatComesBackPrompt
     Caller caller ([&]
     {
         juce::Thread::getCurrentThread()->signalThreadShouldExit();
-        return guard.sendMessageNow (noteOn) ? 1 : 0;
+        return guard.sendMessageNow (noteOn) && guard.waitUntilSent() ? 1 : 0;
     });
 
     ASSERT_TRUE (runMessageLoopUntil ([&] { return record->hanging.load(); }));
@@ -109,7 +158,9 @@ TEST (GuardedMidiOutputPort, AStalledPortFailsEveryLaterCallAtOnce)
     GuardedMidiOutputPort guard (std::make_unique<TestOutputPort> (record), stallLimitMs);
 
     auto start = juce::Time::getMillisecondCounterHiRes();
-    EXPECT_FALSE (guard.sendMessageNow (noteOn));
+    EXPECT_TRUE (guard.sendMessageNow (noteOn)) << "queued";
+    EXPECT_TRUE (guard.sendMessageNow (noteOn)) << "queued behind the call that hangs";
+    EXPECT_FALSE (guard.waitUntilSent());
     EXPECT_GE (millisecondsSince (start), stallLimitMs - 1.0);
     EXPECT_TRUE (guard.isStalled());
 
@@ -121,50 +172,88 @@ TEST (GuardedMidiOutputPort, AStalledPortFailsEveryLaterCallAtOnce)
     // A driver that comes back late does not make the port trustworthy again.
     record->release.signal();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! record->hanging; }));
+    runMessageLoopFor (20);
     EXPECT_FALSE (guard.sendMessageNow (noteOn));
-    EXPECT_EQ (record->numCalls.load(), 1) << "nothing after the stall reached the driver";
+    EXPECT_EQ (record->numCalls.load(), 1) << "nothing queued behind the stall reached the driver";
 }
 
-TEST (GuardedMidiOutputPort, DeletingItNeverWaitsForACallThatHangs)
+//==============================================================================
+// Where the last reference to a guard goes: on the message thread, or on the protocol thread
+// when a send there held the port while the user chose another.
+struct ClosingCase
+{
+    const char* name;
+    bool droppedOnMessageThread;
+    bool callOutWhenDropped;
+    bool closeHangs;
+};
+
+class GuardedMidiOutputPortClosing  : public ::testing::TestWithParam<ClosingCase> {};
+
+TEST_P (GuardedMidiOutputPortClosing, ClosesThePortOnTheMessageThreadAndNeverWhileACallIsOut)
 {
     auto record = std::make_shared<TestOutputPort::Record>();
-    record->firstHangingCall = 0;
     auto guard = std::make_unique<GuardedMidiOutputPort> (std::make_unique<TestOutputPort> (record));
+    const auto portOpen = guard->isWrappedPortOpen();
+    record->closeHangs = GetParam().closeHangs;
 
+    if (GetParam().callOutWhenDropped)
     {
-        Caller caller ([&] { return guard->sendMessageNow (noteOn) ? 1 : 0; });
+        record->firstHangingCall = 0;
+        EXPECT_TRUE (guard->sendMessageNow (noteOn));
         ASSERT_TRUE (runMessageLoopUntil ([&] { return record->hanging.load(); }));
-        caller.thread.signalThreadShouldExit();
-        ASSERT_TRUE (caller.thread.waitForThreadToExit (2000));
     }
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    guard = nullptr;
+    juce::WaitableEvent dropped;
+    std::thread otherThread;
+
+    if (GetParam().droppedOnMessageThread)
+    {
+        guard = nullptr;
+        dropped.signal();
+    }
+    else
+    {
+        otherThread = std::thread ([&] { guard = nullptr; dropped.signal(); });
+    }
+
+    EXPECT_TRUE (dropped.wait (1000)) << "the guard never waits for its driver";
     EXPECT_LT (millisecondsSince (start), 200.0);
-    EXPECT_FALSE (record->deleted.wait (0)) << "the driver is still inside the port";
+
+    if (GetParam().callOutWhenDropped)
+    {
+        runMessageLoopFor (100);
+        EXPECT_FALSE (record->deleted.wait (0)) << "a port with a call out is closed on no thread";
+        EXPECT_TRUE (portOpen->load());
+    }
 
     record->release.signal();
-    EXPECT_TRUE (record->deleted.wait (5000)) << "the guard's thread frees the port once its call is back";
+
+    if (otherThread.joinable())
+        otherThread.join();
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return record->deleted.wait (0); }));
+    EXPECT_TRUE (record->closedOnMessageThread.load());
+    EXPECT_FALSE (portOpen->load());
 }
 
-TEST (GuardedMidiOutputPort, DeletingAnIdleGuardClosesThePortAtOnce)
-{
-    auto record = std::make_shared<TestOutputPort::Record>();
-    auto guard = std::make_unique<GuardedMidiOutputPort> (std::make_unique<TestOutputPort> (record));
-    EXPECT_TRUE (guard->sendMessageNow (noteOn));
-
-    guard = nullptr;
-    EXPECT_TRUE (record->deleted.wait (0));
-}
+INSTANTIATE_TEST_SUITE_P (WhereTheLastReferenceGoes, GuardedMidiOutputPortClosing, ::testing::Values (
+    ClosingCase { "idleOnTheMessageThread", true, false, false },
+    ClosingCase { "idleOnAnotherThread", false, false, false },
+    ClosingCase { "idleOnAnotherThreadWithADriverThatHangsInClose", false, false, true },
+    ClosingCase { "callOutOnTheMessageThread", true, true, false },
+    ClosingCase { "callOutOnAnotherThread", false, true, false }),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 //==============================================================================
 class MidiInterfaceHangingSend  : public ::testing::TestWithParam<bool> {};
 
 TEST_P (MidiInterfaceHangingSend, ADeviceSwapNeverWaitsForASendInProgress)
 {
-    TestOutputPortSource ports (GetParam());
+    TestOutputPorts ports (GetParam());
     ports.records[0]->firstHangingCall = 0;
-    MidiInterfaceClass midi (true, false, ports);
+    MidiInterfaceClass midi (true, false, *ports.source);
     choose (midi, "Output Selector", 1);
 
     const auto message = statusQuery();
@@ -180,23 +269,29 @@ TEST_P (MidiInterfaceHangingSend, ADeviceSwapNeverWaitsForASendInProgress)
     ports.records[0]->release.signal();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return caller.hasAnswered(); }));
     EXPECT_EQ (caller.getAnswer(), 0) << "A took the message";
-    EXPECT_TRUE (ports.records[0]->deleted.wait (5000)) << "A is closed once its send is over";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ports.records[0]->deleted.wait (0); })) << "A is closed once its send is over";
+
+    if (GetParam())
+    {
+        EXPECT_TRUE (ports.records[0]->closedOnMessageThread.load());
+    }
 
     EXPECT_EQ (midi.sendData (message.data(), (int) message.size()), 0);
-    EXPECT_EQ (ports.records[1]->numCalls.load(), 1) << "the next message goes to B";
+    EXPECT_TRUE (midi.waitUntilSent());
+    EXPECT_EQ (ports.records[1]->numCalls.load(), 2) << "the next message, and the wait for it, go to B";
 }
 
 INSTANTIATE_TEST_SUITE_P (BareAndGuardedPorts, MidiInterfaceHangingSend, ::testing::Bool());
 
 TEST (MidiInterfaceClass, ASendThatHangsEndsWhenItsThreadIsStoppedAndTheInterfaceGoesAtOnce)
 {
-    TestOutputPortSource ports (true);
+    TestOutputPorts ports (true);
     ports.records[0]->firstHangingCall = 0;
-    auto midi = std::make_unique<MidiInterfaceClass> (true, false, ports);
+    auto midi = std::make_unique<MidiInterfaceClass> (true, false, *ports.source);
     choose (*midi, "Output Selector", 1);
 
     const auto message = statusQuery();
-    Caller caller ([&] { return midi->sendData (message.data(), (int) message.size()); });
+    Caller caller ([&] { return midi->sendData (message.data(), (int) message.size()) == 0 && midi->waitUntilSent() ? 0 : -1; });
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ports.records[0]->hanging.load(); }));
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -209,10 +304,46 @@ TEST (MidiInterfaceClass, ASendThatHangsEndsWhenItsThreadIsStoppedAndTheInterfac
     const auto destructionStart = juce::Time::getMillisecondCounterHiRes();
     midi = nullptr;
     EXPECT_LT (millisecondsSince (destructionStart), 200.0);
+    runMessageLoopFor (50);
     EXPECT_FALSE (ports.records[0]->deleted.wait (0));
 
     ports.records[0]->release.signal();
-    EXPECT_TRUE (ports.records[0]->deleted.wait (5000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ports.records[0]->deleted.wait (0); }));
+    EXPECT_TRUE (ports.records[0]->closedOnMessageThread.load());
+}
+
+TEST (GuardedMidiPortSource, ADeviceWhosePortIsStuckOpensAsAPortThatFailsAtOnceUntilThePortIsClosed)
+{
+    TestOutputPorts ports (true);
+    auto& a = *ports.records[0];
+    a.firstHangingCall = 0;
+    MidiInterfaceClass midi (true, false, *ports.source);
+    choose (midi, "Output Selector", 1);
+
+    const auto message = statusQuery();
+    EXPECT_EQ (midi.sendData (message.data(), (int) message.size()), 0);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return a.hanging.load(); }));
+
+    // The user gives up on A, tries B, and comes back to A while A's driver is still stuck.
+    choose (midi, "Output Selector", 2);
+    choose (midi, "Output Selector", 1);
+    ASSERT_TRUE (midi.isConnected());
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_LT (midi.sendData (message.data(), (int) message.size()), 0);
+    EXPECT_FALSE (midi.waitUntilSent());
+    EXPECT_LT (millisecondsSince (start), 1000.0) << "at once, long before the stall limit";
+    EXPECT_EQ (a.numCalls.load(), 1) << "the stuck driver was not used again";
+
+    // Once the stuck call is back and its port closed, A opens as usual.
+    a.firstHangingCall = 1 << 30;
+    a.release.signal();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return a.deleted.wait (0); }));
+    choose (midi, "Output Selector", 2);
+    choose (midi, "Output Selector", 1);
+    EXPECT_EQ (midi.sendData (message.data(), (int) message.size()), 0);
+    EXPECT_TRUE (midi.waitUntilSent());
+    EXPECT_EQ (a.numCalls.load(), 3);
 }
 
 //==============================================================================

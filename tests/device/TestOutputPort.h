@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/GuardedMidiOutputPort.h"
+#include "device/GuardedMidiPortSource.h"
 #include "device/MidiPortSource.h"
 
 #include <array>
@@ -29,6 +30,12 @@ namespace talvion::test
             std::atomic<int> numCalls { 0 };
             std::atomic<bool> hanging { false };
             juce::WaitableEvent deleted { true };
+
+            /** Makes deleting the port wait for release too, as a driver that hangs in close. */
+            std::atomic<bool> closeHangs { false };
+
+            /** Whether the port was deleted on the message thread; read once deleted is set. */
+            std::atomic<bool> closedOnMessageThread { false };
         };
 
         explicit TestOutputPort (std::shared_ptr<Record> recordToKeep)
@@ -36,7 +43,14 @@ namespace talvion::test
         {
         }
 
-        ~TestOutputPort() override                                      { record->deleted.signal(); }
+        ~TestOutputPort() override
+        {
+            if (record->closeHangs)
+                record->release.wait();
+
+            record->closedOnMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+            record->deleted.signal();
+        }
 
         bool sendMessageNow (const juce::MidiMessage&) override        { return call(); }
         bool waitUntilSent() override                                   { return call(); }
@@ -57,29 +71,40 @@ namespace talvion::test
         std::shared_ptr<Record> record;
     };
 
-    /** Two outputs, "A" and "B", that are TestOutputPorts, bare or inside a guard; no inputs. */
+    /** Two outputs, "A" and "B", that are TestOutputPorts; no inputs. Every port of a device
+        shares its record, as the ports of one device share its driver. */
     class TestOutputPortSource  : public MidiPortSource
     {
     public:
-        explicit TestOutputPortSource (bool guardThePorts)  : guarded (guardThePorts) {}
-
         juce::StringArray getOutputNames() override                     { return { "A", "B" }; }
         juce::StringArray getInputNames() override                      { return {}; }
 
         std::unique_ptr<MidiOutputPort> openOutput (int index) override
         {
-            auto port = std::make_unique<TestOutputPort> (records[(size_t) index]);
-
-            if (guarded)
-                return std::make_unique<GuardedMidiOutputPort> (std::move (port));
-
-            return port;
+            return std::make_unique<TestOutputPort> (records[(size_t) index]);
         }
 
         std::unique_ptr<MidiInputPort> openInput (int, juce::MidiInputCallback&) override   { return {}; }
 
-        const bool guarded;
         std::array<std::shared_ptr<TestOutputPort::Record>, 2> records { std::make_shared<TestOutputPort::Record>(),
                                                                          std::make_shared<TestOutputPort::Record>() };
+    };
+
+    /** The two test outputs as the interface meets them: bare, or through a GuardedMidiPortSource. */
+    struct TestOutputPorts
+    {
+        explicit TestOutputPorts (bool guardThePorts)
+        {
+            auto bare = std::make_unique<TestOutputPortSource>();
+            records = bare->records;
+
+            if (guardThePorts)
+                source = std::make_unique<GuardedMidiPortSource> (std::move (bare));
+            else
+                source = std::move (bare);
+        }
+
+        std::unique_ptr<MidiPortSource> source;
+        std::array<std::shared_ptr<TestOutputPort::Record>, 2> records;
     };
 }

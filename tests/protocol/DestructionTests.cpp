@@ -101,4 +101,7 @@ TEST (VarnetDestruction, WhileASendHangsInTheDriverEndsTheRunAndLeavesTheDriverB
     midi = nullptr;
     ports = nullptr;
     EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u) << "nothing waits for the driver";
+
+    // The device let go of the send as it went; the guard then closes the port on this thread.
+    talvion::test::runMessageLoopFor (500);
 }
