@@ -1,5 +1,7 @@
 #include "device/GuardedMidiOutputPort.h"
 
+#include "device/SendAbort.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -90,7 +92,7 @@ struct GuardedMidiOutputPort::Worker
                 return false;
             }
 
-            if (limits.givenUpAt == Clock::time_point::max() && juce::Thread::currentThreadShouldExit())
+            if (limits.givenUpAt == Clock::time_point::max() && SendAbort::shouldGiveUp())
                 limits.givenUpAt = now + stopGrace;
 
             if (now >= limits.givenUpAt)

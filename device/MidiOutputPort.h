@@ -15,7 +15,7 @@ public:
 
     /** Sends one complete message and returns once the device has taken all of it: true then,
         false when it could not, because the device has gone, has taken nothing for several
-        seconds, or the calling thread has been asked to stop. An output may instead keep a message
+        seconds, or the send was to give up (see SendAbort). An output may instead keep a message
         with the ones after it, to hand them over together once its driver can take them safely;
         waitUntilSent() then hands it over, so a caller that waits for an answer or makes a pause
         calls that first. */
