@@ -208,11 +208,10 @@ scenario_slowfile() { file_update slowfile 3125 1000 1000 1000; }
 
 #==============================================================================
 # The window closed about 3 s before the end of the burn: the window waits up to 5 s for the run,
-# which goes on to its status query and confirmation, and Talvion ends with 0. The device takes
-# bytes as fast as USB carries them, which only shortens the upload.
+# which goes on to its status query and confirmation, and Talvion ends with 0.
 scenario_close() {
     local dir; dir=$(rig_device_dir close)
-    rig_plug close || { fail "close: the device was not plugged in"; return; }
+    rig_plug close --rate $rate || { fail "close: the device was not plugged in"; return; }
     start_talvion close || { rig_unplug close; return; }
     choose_usb_device close || { close_talvion close; rig_unplug close; return; }
     if ! talvion_start_update "$window" "$dir/log"; then
@@ -236,15 +235,13 @@ scenario_close() {
 
 #==============================================================================
 #==============================================================================
-# unplug_update NAME BYTES [DEVICE-ARGUMENTS...]: the device unplugs itself once it has taken that
-# many bytes of the built-in update; the window must read the error within 5 s (a send after the
-# unplug fails at once, and during the burn the output is asked after every pause), and still
-# answer and close.
+# unplug_update NAME BYTES: the device unplugs itself once it has taken that many bytes of the
+# built-in update; the window must read the error within 5 s (a send after the unplug fails at
+# once, and during the burn the output is asked after every pause), and still answer and close.
 unplug_update() {
     local name="$1" bytes="$2"
-    shift 2
     local dir; dir=$(rig_device_dir "$name")
-    rig_plug "$name" --unplug-after-bytes "$bytes" "$@" || { fail "$name: the device was not plugged in"; return; }
+    rig_plug "$name" --rate $rate --unplug-after-bytes "$bytes" || { fail "$name: the device was not plugged in"; return; }
     start_talvion "$name" || { rig_unplug "$name"; return; }
     choose_usb_device "$name" || { close_talvion "$name"; rig_unplug "$name"; return; }
     if ! talvion_start_update "$window" "$dir/log"; then
@@ -297,10 +294,9 @@ rig_wait_unplugged_within() {
     talvion_wait_until "$2" eval "[ -f '$dir/status' ] && ! grep -qs 'USB Audio Device' /proc/asound/cards"
 }
 
-# A third of the update's bytes, well inside the first section.
-scenario_unplug() { unplug_update unplug 300000 --rate $rate; }
-
-# Past the upload the pace matters no more: the device takes bytes as fast as USB carries them.
+# A third of the update's bytes, well inside the first section; right after UploadEnd; right after
+# the first status query.
+scenario_unplug() { unplug_update unplug 300000; }
 scenario_unplug_end() { unplug_update unplug_end $bytes_through_upload_end; }
 scenario_unplug_query() { unplug_update unplug_query $((bytes_through_upload_end + 9)); }
 
