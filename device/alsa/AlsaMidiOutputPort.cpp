@@ -97,6 +97,11 @@ bool AlsaMidiOutputPort::waitUntilSent()
     if (gone || ! handOver (true))
         return false;
 
+    // Nothing written since the driver last ran dry: all there is to learn is whether the device
+    // is still there.
+    if (driverIdle)
+        return getNumBytesQueued() >= 0 || fail();
+
     return letDriverRunDry();
 }
 

@@ -42,7 +42,8 @@ public:
     /** Hands over what is gathered, waits until the driver's buffer is empty and then until the
         device has taken the transfers already under way: Linux's USB MIDI driver gives up its
         own wait for them after 50 ms, which at a DIN cable's pace is half of what they can take.
-        Bounded by the stall limit and SendAbort. */
+        Bounded by the stall limit and SendAbort. With nothing sent since the last wait it only
+        asks the driver whether the device is still there. */
     bool waitUntilSent() override;
 
     /** True once the device has answered with an error: it has gone. */

@@ -248,6 +248,22 @@ TEST (AlsaMidiOutputPort, WaitUntilSentReturnsOnlyOnceTheDeviceHasTheTransfersUn
     EXPECT_EQ (rig.fake.getNumTaken(), 1000);
 }
 
+TEST (AlsaMidiOutputPort, WaitUntilSentWithNothingNewOnlyLooksWhetherTheDeviceIsStillThere)
+{
+    // As during the burn, when the procedure asks after every pause.
+    PortWithFake rig (8);
+    ASSERT_TRUE (rig.port->sendMessageNow (sysexOf (100)));
+    ASSERT_TRUE (rig.port->waitUntilSent());
+    const auto drains = rig.fake.getNumDrains();
+
+    EXPECT_TRUE (rig.port->waitUntilSent());
+    EXPECT_EQ (rig.fake.getNumDrains(), drains);
+
+    rig.fake.failAfter (rig.fake.getNumTaken(), -ENODEV);
+    EXPECT_FALSE (rig.port->waitUntilSent());
+    EXPECT_TRUE (rig.port->hasGone());
+}
+
 TEST (AlsaMidiOutputPort, WaitUntilSentGivesUpOnAStalledDeviceWithoutDraining)
 {
     PortWithFake rig (8);
