@@ -7,8 +7,10 @@
 #   (965,806 bytes ÷ rate) + 0.1 s between the sections + 9.6 s of burning + 0.5 s status wait
 #
 # 965,806 bytes = UploadStart (9) + 41,990 data messages (965,770) + UploadEnd (9) + one
-# StatusQuery (9) + Confirm (9). The goal is at most 1.02 with 0 bytes lost; the bytes lost and
-# whether the image was rebuilt byte for byte are printed beside it. The guest's own raw MIDI
+# StatusQuery (9) + Confirm (9). The goal is at most 1.02 with 0 bytes lost; the pauses that the
+# device saw (between the sections, 100 ms at least, and the burn before the first status query,
+# 9,600 ms at least), the bytes lost and whether the image was rebuilt byte for byte are printed
+# beside it. The guest's own raw MIDI
 # writer (tests/rig/raw-midi-update.py) runs the same procedure as a reference.
 #   bench/rig-update-benchmark.sh [RATE...]      (31250 3125 by default; not run by CTest)
 # Uses build/asan (configure it as scripts/test.sh does, and build Talvion, rig_device and

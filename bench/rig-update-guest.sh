@@ -10,6 +10,7 @@ shift 3
 source "$repo/scripts/talvion-driver.sh"
 source "$repo/tests/support/window-checks.sh"
 source "$repo/tests/rig/guest-device.sh"
+source "$repo/tests/support/window-text.sh"
 source "$repo/tests/rig/talvion-rig.sh"
 firmware="$repo/firmware/VarnetFirmware.bin"
 export HOME="$TALVION_RIG_RESULTS/home" ASAN_OPTIONS="detect_leaks=0"
@@ -17,24 +18,34 @@ mkdir -p "$HOME"
 "$send_close" --hold &
 expected=965806
 
-# report WRITER RATE NAME: one table row from the device's record.
+# The first data message of the second section, counted among all messages from UploadStart (1).
+head=($(od -An -tu1 -N3 "$firmware"))
+second_section_line=$((((((head[0] << 16) | (head[1] << 8) | head[2]) + 2) * 3 + 11) / 12 + 2))
+
+# report WRITER RATE NAME: one table row from the device's record, with the pauses as the device
+# saw them: from the last byte of the first section to the first of the second (at least 100 ms),
+# and from the last byte of UploadEnd to the first of the first status query (at least 9,600 ms).
 report() {
     local dir; dir=$(rig_device_dir "$3")
     local times="$dir/times"
-    local start end received image
+    local start end received image section burn
     start=$(awk '$4 == "upload-start" { print $1; exit }' "$times")
     end=$(awk '$4 == "confirm" { print $2 }' "$times" | tail -n 1)
     received=$(rig_status "$3" midi_bytes)
     cmp -s "$dir/image.bin" "$firmware" && image=yes || image=no
-    awk -v w="$1" -v r="$2" -v s="${start:-0}" -v e="${end:-0}" -v got="$received" -v want=$expected -v img=$image 'BEGIN {
+    section=$(rig_gaps "$times" upload-data | awk -v line=$second_section_line '$1 == line { print $2 }')
+    burn=$(rig_gaps "$times" status-query | head -n 1 | awk '{ print $2 }')
+    awk -v w="$1" -v r="$2" -v s="${start:-0}" -v e="${end:-0}" -v got="$received" -v want=$expected -v img=$image \
+        -v section="${section:--}" -v burn="${burn:--}" 'BEGIN {
         ideal = want / r + 0.1 + 9.6 + 0.5
         t = (e - s) / 1000
-        printf "| %s | %d | %.1f | %.1f | %s | %d | %s |\n", w, r, t, ideal, (e > 0 ? sprintf ("%.4f", t / ideal) : "no Confirm"), want - got, img
+        printf "| %s | %d | %.1f | %.1f | %s | %s | %s | %d | %s |\n", w, r, t, ideal, (e > 0 ? sprintf ("%.4f", t / ideal) : "no Confirm"),
+               section, burn, want - got, img
     }'
 }
 
-echo "| writer | rate (B/s) | update (s) | least (s) | ratio | bytes lost | image |"
-echo "|---|---|---|---|---|---|---|"
+echo "| writer | rate (B/s) | update (s) | least (s) | ratio | section pause (ms) | burn (ms) | bytes lost | image |"
+echo "|---|---|---|---|---|---|---|---|---|"
 for rate in "$@"; do
     name="talvion-$rate"
     rig_plug "$name" --rate "$rate" || exit 1

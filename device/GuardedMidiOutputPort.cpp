@@ -1,5 +1,7 @@
 #include "device/GuardedMidiOutputPort.h"
 
+#include "device/SendAbort.h"
+
 #include <juce_events/juce_events.h>
 
 #include <chrono>
@@ -12,12 +14,11 @@ namespace
 {
     using Clock = std::chrono::steady_clock;
 
-    // How often a waiting caller looks at its thread's exit flag and the stall limit.
+    // How often a waiting caller asks whether its send should give up, and looks at the stall limit.
     constexpr std::chrono::milliseconds waitSlice { 10 };
 
-    // How long a caller that has been asked to stop still waits for what it waits for. The caller
-    // may be a thread that goes on after it has been asked to stop (the Varnet procedure, once
-    // the device is burning), and a driver that is merely slow comes back well within this.
+    // How long a caller whose send should give up (see SendAbort) still waits for what it waits
+    // for: a driver that is merely slow comes back well within this.
     constexpr std::chrono::milliseconds stopGrace { 200 };
 
     // The slowest wire a MIDI output may drive: a DIN cable at 31,250 baud.
@@ -125,8 +126,8 @@ struct GuardedMidiOutputPort::Worker
     }
 
     // Waits in slices until the caller can go on: false when a call fails, when a driver call
-    // passes its stall limit (the port then counts as stalled), or when the calling thread has
-    // been asked to stop and is still waiting once the grace that follows is over.
+    // passes its stall limit (the port then counts as stalled), or when the caller's send should
+    // give up (see SendAbort) and it is still waiting once the grace that follows is over.
     bool waitUntilCallerCanGoOn (std::unique_lock<std::mutex>& sl)
     {
         auto givenUpAt = Clock::time_point::max();
@@ -148,7 +149,7 @@ struct GuardedMidiOutputPort::Worker
                 return false;
             }
 
-            if (givenUpAt == Clock::time_point::max() && juce::Thread::currentThreadShouldExit())
+            if (givenUpAt == Clock::time_point::max() && SendAbort::shouldGiveUp())
                 givenUpAt = now + stopGrace;
 
             if (now >= givenUpAt)

@@ -14,7 +14,7 @@
     Every call of the wrapped port runs on a thread of the guard's own, in order. A message is
     queued for that thread and sendMessageNow() returns at once while less than maxQueuedBytes
     wait; otherwise, and in waitUntilSent(), the caller waits in short slices. A caller gives up
-    with false when its juce::Thread has been asked to stop and what it waits for is not done a
+    with false when its send should give up (see SendAbort) and what it waits for is not done a
     moment later, or when a driver call has not come back within the stall limit; the port then
     counts as stalled, the messages still queued are dropped, and every later call fails at once
     without reaching the wrapped port. A call that the wrapped port answers with false fails the

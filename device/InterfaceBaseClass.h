@@ -33,8 +33,8 @@ public:
 
     /** Sends one complete message and returns once it has been handed over completely (or, see
         MidiOutputPort, kept to go with the next ones): 0 then, and a negative value when it was
-        not (no output open, the device has gone or stalled, or the calling thread has been asked
-        to stop). Before waiting for an answer or making a pause, call waitUntilSent(). */
+        not (no output open, the device has gone or stalled, or the send was to give up: see
+        SendAbort). Before waiting for an answer or making a pause, call waitUntilSent(). */
     virtual int sendData (const juce::uint8* message, int numBytes) = 0;
 
     /** Returns once everything sent so far has left the computer for the device, so that a pause

@@ -15,7 +15,7 @@ public:
 
     /** Sends one complete message and returns once the device has taken all of it: true then,
         false when it could not, because the device has gone, has taken nothing for several
-        seconds, or the calling thread has been asked to stop. An output may instead keep a message
+        seconds, or the send was to give up (see SendAbort). An output may instead keep a message
         to hand it over later, in order with the ones after it; waitUntilSent() then hands it over,
         so a caller that waits for an answer or makes a pause calls that first. A failure of a kept
         message is reported by a later call. */

@@ -1,6 +1,7 @@
 #include "protocol/VarnetProtocolClass.h"
 
 #include "protocol/ReplyMatcher.h"
+#include "device/SendAbort.h"
 
 #include <algorithm>
 #include <array>
@@ -148,15 +149,15 @@ void VarnetProtocolClass::sendSection (juce::uint32& sent, juce::uint32 end, juc
     }
 }
 
-void VarnetProtocolClass::showBurnPass (const juce::String& phaseText, double value)
+void VarnetProtocolClass::showBurnPass (const juce::String& phaseText, double value, bool deviceMustStay)
 {
     setMessage (phaseText);
     timing.sleep (800);
-    abandonIfCutOff();
+    abandonIfCutOffOrGone (deviceMustStay);
     setProgress (value);
     setMessage ("Burning firmware - Don't turn power off");
     timing.sleep (800);
-    abandonIfCutOff();
+    abandonIfCutOffOrGone (deviceMustStay);
 }
 
 // The run cannot go on, whatever phase it is in, when the protocol is being destroyed or when the
@@ -171,6 +172,17 @@ void VarnetProtocolClass::abandonIfCutOff()
 {
     if (isCutOff())
         throw this;
+}
+
+void VarnetProtocolClass::abandonIfCutOffOrGone (bool deviceMustStay)
+{
+    abandonIfCutOff();
+
+    // Nothing is sent while the device burns before its status query, so a device unplugged
+    // meanwhile would be noticed only by that query, seconds later; asking the output after every
+    // pause tells the user at once. While its USB part burns, the device may well drop off the bus.
+    if (deviceMustStay)
+        waitUntilSent();
 }
 
 bool VarnetProtocolClass::waitForReply (const juce::uint8* expected, int count, juce::uint16 timeoutMs)
@@ -232,13 +244,24 @@ void VarnetProtocolClass::run()
         // Whatever came before this run, a late answer to an earlier one for instance, must not
         // answer this run's status query.
         discardReceivedBytes();
-        sendCommand (uploadStart);
 
         juce::uint32 sent = 0;
-        sendSection (sent, firstSection, size, uploadShare);
-        waitUntilSent();
-        timing.sleep (100);
-        sendSection (sent, size, size, uploadShare);
+
+        {
+            // Until UploadEnd nothing is burnt yet, so an abort may cut a send short.
+            const SendAbort::Scope uploadAborts ([this] { return threadShouldExit(); });
+
+            sendCommand (uploadStart);
+            sendSection (sent, firstSection, size, uploadShare);
+            waitUntilSent();
+            timing.sleep (100);
+            sendSection (sent, size, size, uploadShare);
+        }
+
+        // From UploadEnd on the device burns what it got, and a closing window waits for the run:
+        // only the protocol's destruction may cut a send short, besides a device that has gone
+        // or stalled. The bytes still on their way and UploadEnd itself are sent whole.
+        const SendAbort::Scope lateAborts ([this] { return beingDestroyed.load(); });
 
         sendCommand (uploadEnd);
         waitUntilSent();
@@ -249,7 +272,7 @@ void VarnetProtocolClass::run()
         for (int pass = 0; pass < 6; ++pass)
         {
             lastShown = uploadShare + accumulated;
-            showBurnPass ("Burning firmware - Updating DSP", lastShown);
+            showBurnPass ("Burning firmware - Updating DSP", lastShown, true);
             accumulated += burnStep;
         }
 
@@ -264,7 +287,7 @@ void VarnetProtocolClass::run()
         {
             for (int pass = 0; pass < 30; ++pass)
             {
-                showBurnPass ("Burning firmware - Updating USB", lastShown + accumulated);
+                showBurnPass ("Burning firmware - Updating USB", lastShown + accumulated, false);
                 accumulated += 0.009;
             }
         }

@@ -13,11 +13,13 @@
     phase for 9.6 s, asks the device for its status until it gives the one expected answer,
     confirms, and for firmware up to version 3.0 waits through the burning of the device's USB part.
 
-    An abort during the upload, a message that could not be sent, or a device that never answers
-    ends the run with progress 0.0 and "Error during update - please try again". Once the upload
-    has ended the device is burning and the run goes on to its end whatever the abort flag says;
-    only the destructor ends it there, after the pause under way or within a moment of the reply
-    window, so that the thread never has to be killed.
+    An abort during the upload, a message that could not be sent, an output that reports its
+    device gone while it burns the image, or a device that never answers ends the run with progress 0.0 and
+    "Error during update - please try again". Once the upload
+    has ended the device is burning and the run goes on to its end whatever the abort flag says,
+    its sends included (see SendAbort); only the destructor ends it there, after the pause under
+    way, within a moment of the reply window or of a send that waits for the device, so that the
+    thread never has to be killed.
 
     Bytes that arrived before the run are thrown away before UploadStart goes out, so that only
     an answer to this run's own status query counts. The reply is awaited asleep, woken by each
@@ -62,12 +64,13 @@ private:
     void waitUntilSent();
     void discardReceivedBytes();
     void sendSection (juce::uint32& sent, juce::uint32 end, juce::uint32 size, float uploadShare);
-    void showBurnPass (const juce::String& phaseText, double value);
+    void showBurnPass (const juce::String& phaseText, double value, bool deviceMustStay);
     bool waitForReply (const juce::uint8* expected, int count, juce::uint16 timeoutMs);
     bool queryDeviceStatus();
     void showError();
     bool isCutOff();
     void abandonIfCutOff();
+    void abandonIfCutOffOrGone (bool deviceMustStay);
 
     const int chunkSize;
     const juce::uint8* position = nullptr;

@@ -1,20 +1,48 @@
 #include "device/alsa/AlsaMidiOutputPort.h"
 
+#include "device/SendAbort.h"
+
 #include <cerrno>
 #include <limits>
 
 namespace
 {
-    // Short enough that a thread asked to stop, or a device that has gone, is noticed promptly.
+    // Short enough that a send that should give up, or a device that has gone, is noticed
+    // promptly.
     constexpr int waitSliceMs = 20;
 
-    // The driver's buffer holds a few milliseconds of bytes at MIDI's rate, so it is looked at
-    // often while it empties.
+    // Once the driver's buffer is empty the device gets nothing until the next write, so the
+    // buffer is looked at often while it empties: each look's delay is time lost on the wire.
     constexpr int queueCheckMs = 2;
 
-    // How long closing lets a working device take what the driver still holds before it is
-    // dropped: closing in the middle of an update must not wait for the device to take it all.
+    // How closing lets a working device take what the driver still holds before it is dropped:
+    // closing in the middle of an update must not wait for the device to take it all.
     constexpr int closeWaitMs = 200;
+
+    // A drain that takes this long may have been cut short by the driver's own limit: Linux's USB
+    // MIDI driver waits at most 50 ms for the transfers under way, and returns sooner once they
+    // are done.
+    constexpr int drainCutMs = 40;
+
+    // The longest that the transfers under way once the buffer is empty can take: seven transfers
+    // of 48 bytes on a full-speed USB MIDI device, at a DIN cable's 3,125 bytes a second, are
+    // 108 ms. Until then a drain that the driver cut short is repeated, so that a pause which
+    // follows starts when the device has the last byte, not up to 60 ms before.
+    constexpr int transfersInFlightMs = 150;
+
+    // A signal that reaches the thread while the driver waits ends the call with EINTR; the device
+    // is as it was, so the call is made again.
+    template <typename DriverCall>
+    int retryInterrupted (DriverCall call)
+    {
+        for (;;)
+        {
+            const auto result = call();
+
+            if (result != -EINTR)
+                return result;
+        }
+    }
 
     juce::uint32 millisecondsSince (juce::uint32 start)
     {
@@ -36,10 +64,10 @@ AlsaMidiOutputPort::~AlsaMidiOutputPort()
     {
         const auto start = juce::Time::getMillisecondCounter();
 
-        while (device->getNumBytesQueued() > 0 && millisecondsSince (start) < (juce::uint32) closeWaitMs)
+        while (getNumBytesQueued() > 0 && millisecondsSince (start) < (juce::uint32) closeWaitMs)
             juce::Thread::sleep (queueCheckMs);
 
-        const auto queued = device->getNumBytesQueued();
+        const auto queued = getNumBytesQueued();
 
         if (queued > 0)
             device->drop();
@@ -69,6 +97,11 @@ bool AlsaMidiOutputPort::waitUntilSent()
     if (gone || ! handOver (true))
         return false;
 
+    // Nothing written since the driver last ran dry: all there is to learn is whether the device
+    // is still there.
+    if (driverIdle)
+        return getNumBytesQueued() >= 0 || fail();
+
     return letDriverRunDry();
 }
 
@@ -80,15 +113,15 @@ bool AlsaMidiOutputPort::handOver (bool everything)
 
     while (numSent < gathered.size())
     {
-        if (juce::Thread::currentThreadShouldExit())
+        if (SendAbort::shouldGiveUp())
             return giveUp();
 
         if (! driverIdle)
         {
-            const auto queued = device->getNumBytesQueued();
+            const auto queued = getNumBytesQueued();
 
             if (queued < 0)
-                return fail (queued);
+                return fail();
 
             if (queued < safeQueueDepth)
             {
@@ -113,7 +146,7 @@ bool AlsaMidiOutputPort::handOver (bool everything)
         }
 
         if (written < 0 && written != -EINTR)
-            return fail (written);
+            return fail();
 
         if (millisecondsSince (lastProgress) >= (juce::uint32) stallLimitMs)
             return giveUp();
@@ -121,7 +154,7 @@ bool AlsaMidiOutputPort::handOver (bool everything)
         const auto ready = device->waitUntilReady (waitSliceMs);
 
         if (ready < 0)
-            return fail (ready);
+            return fail();
     }
 
     gathered.erase (gathered.begin(), gathered.begin() + (std::ptrdiff_t) numSent);
@@ -133,20 +166,33 @@ bool AlsaMidiOutputPort::letDriverRunDry()
     if (! waitForEmptyQueue (stallLimitMs))
         return false;
 
-    const auto result = device->drain();
+    const auto emptiedAt = juce::Time::getMillisecondCounter();
 
-    if (result < 0)
-        return fail (result);
+    for (;;)
+    {
+        const auto drainStart = juce::Time::getMillisecondCounter();
+        const auto result = retryInterrupted ([this] { return device->drain(); });
+
+        if (result < 0)
+            return fail();
+
+        if (millisecondsSince (drainStart) < (juce::uint32) drainCutMs
+             || millisecondsSince (emptiedAt) >= (juce::uint32) transfersInFlightMs)
+            break;
+    }
 
     driverIdle = true;
     return true;
 }
 
-bool AlsaMidiOutputPort::fail (int error)
+int AlsaMidiOutputPort::getNumBytesQueued()
 {
-    if (error != -EINTR)
-        gone = true;
+    return retryInterrupted ([this] { return device->getNumBytesQueued(); });
+}
 
+bool AlsaMidiOutputPort::fail()
+{
+    gone = true;
     return giveUp();
 }
 
@@ -163,10 +209,10 @@ bool AlsaMidiOutputPort::waitForEmptyQueue (int limitMs)
 
     for (;;)
     {
-        const auto queued = device->getNumBytesQueued();
+        const auto queued = getNumBytesQueued();
 
         if (queued < 0)
-            return fail (queued);
+            return fail();
 
         if (queued == 0)
             return true;
@@ -181,7 +227,7 @@ bool AlsaMidiOutputPort::waitForEmptyQueue (int limitMs)
             return false;
         }
 
-        if (juce::Thread::currentThreadShouldExit())
+        if (SendAbort::shouldGiveUp())
             return false;
 
         juce::Thread::sleep (queueCheckMs);

@@ -20,9 +20,9 @@
     always follows bytes that are on their way.
 
     Nothing is dropped and nothing waits without a limit: a device that takes no byte for the
-    stall limit, a device that has gone, or a calling thread that has been asked to stop ends the
-    send with false, and what was gathered is then given up. Once the device has gone every later
-    call fails at once.
+    stall limit, a device that has gone, or a send that is to give up (SendAbort) ends the send
+    with false, and what was gathered is then given up. Once the device has gone every later call
+    fails at once. A signal that interrupts a driver call fails nothing: the call is made again.
 */
 class AlsaMidiOutputPort  : public MidiOutputPort
 {
@@ -39,9 +39,11 @@ public:
     //==============================================================================
     bool sendMessageNow (const juce::MidiMessage& message) override;
 
-    /** Hands over what is gathered, waits until the driver's buffer is empty and then for the
-        driver to finish sending what it has already taken, all bounded by the stall limit and the
-        calling thread's exit. */
+    /** Hands over what is gathered, waits until the driver's buffer is empty and then until the
+        device has taken the transfers already under way: Linux's USB MIDI driver gives up its
+        own wait for them after 50 ms, which at a DIN cable's pace is half of what they can take.
+        Bounded by the stall limit and SendAbort. With nothing sent since the last wait it only
+        asks the driver whether the device is still there. */
     bool waitUntilSent() override;
 
     /** Every wait of this port ends at the stall limit, so it needs no guard. */
@@ -58,7 +60,8 @@ public:
 private:
     bool handOver (bool everything);
     bool letDriverRunDry();
-    bool fail (int error);
+    int getNumBytesQueued();
+    bool fail();
     bool giveUp();
     bool waitForEmptyQueue (int limitMs);
 

@@ -29,6 +29,12 @@ juce::String AlsaMidiPortSource::Port::getHardwareId() const
     return "hw:" + juce::String (card) + "," + juce::String (device) + "," + juce::String (subdevice);
 }
 
+juce::String AlsaMidiPortSource::Port::getOpeningName() const
+{
+    const auto cardPart = cardId.isNotEmpty() ? cardId : juce::String (card);
+    return "hw:" + cardPart + "," + juce::String (device) + "," + juce::String (subdevice);
+}
+
 juce::StringArray AlsaMidiPortSource::makeNames (const std::vector<Port>& ports)
 {
     juce::StringArray plainNames;
@@ -82,10 +88,13 @@ std::vector<AlsaMidiPortSource::Port> AlsaMidiPortSource::findPorts (bool output
             continue;
 
         const AlsaPointer<snd_ctl_t> control (openedControl, [] (snd_ctl_t* c) { snd_ctl_close (c); });
-        juce::String cardName;
+        juce::String cardName, cardId;
 
         if (snd_ctl_card_info (control.get(), cardInfo.get()) >= 0)
+        {
             cardName = juce::String::fromUTF8 (snd_ctl_card_info_get_name (cardInfo.get()));
+            cardId = juce::String::fromUTF8 (snd_ctl_card_info_get_id (cardInfo.get()));
+        }
 
         for (auto device = -1; snd_ctl_rawmidi_next_device (control.get(), &device) >= 0 && device >= 0;)
         {
@@ -108,7 +117,8 @@ std::vector<AlsaMidiPortSource::Port> AlsaMidiPortSource::findPorts (bool output
 
                 ports.push_back ({ card, device, subdevice, cardName,
                                    juce::String::fromUTF8 (snd_rawmidi_info_get_name (info.get())),
-                                   juce::String::fromUTF8 (snd_rawmidi_info_get_subdevice_name (info.get())) });
+                                   juce::String::fromUTF8 (snd_rawmidi_info_get_subdevice_name (info.get())),
+                                   cardId });
             }
         }
     }
@@ -142,7 +152,7 @@ std::unique_ptr<MidiOutputPort> AlsaMidiPortSource::openOutput (int index)
     if (! juce::isPositiveAndBelow (index, (int) outputs.size()))
         return {};
 
-    if (auto device = AlsaRawMidiDevice::open (outputs[(size_t) index].getHardwareId(), AlsaRawMidiDevice::Direction::output))
+    if (auto device = AlsaRawMidiDevice::open (outputs[(size_t) index].getOpeningName(), AlsaRawMidiDevice::Direction::output))
         return std::make_unique<AlsaMidiOutputPort> (std::move (device));
 
     return {};
@@ -156,7 +166,7 @@ std::unique_ptr<MidiInputPort> AlsaMidiPortSource::openInput (int index, juce::M
     if (! juce::isPositiveAndBelow (index, (int) inputs.size()))
         return {};
 
-    if (auto device = AlsaRawMidiDevice::open (inputs[(size_t) index].getHardwareId(), AlsaRawMidiDevice::Direction::input))
+    if (auto device = AlsaRawMidiDevice::open (inputs[(size_t) index].getOpeningName(), AlsaRawMidiDevice::Direction::input))
         return std::make_unique<AlsaMidiInputPort> (std::move (device), callback);
 
     return {};

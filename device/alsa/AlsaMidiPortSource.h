@@ -11,7 +11,9 @@
     device (see AlsaMidiOutputPort).
 
     Each listing keeps the ports it found, so that an index opens the port that was listed at that
-    position even when cards have come or gone since.
+    position even when cards have come or gone since. A port is opened by its card's id, not its
+    card's number: after an unplug another card can take the number, and the list entry must not
+    open that card.
 */
 class AlsaMidiPortSource  : public MidiPortSource
 {
@@ -32,8 +34,16 @@ public:
         int card = 0, device = 0, subdevice = 0;
         juce::String cardName, deviceName, subdeviceName;
 
-        /** The name that opens it: "hw:CARD,DEVICE,SUBDEVICE". */
+        /** The card's id ("Device", "VirMIDI"), which stays with the card while it is plugged in;
+            empty when ALSA gave none. */
+        juce::String cardId;
+
+        /** "hw:CARD,DEVICE,SUBDEVICE" with the card's number, as amidi -l shows it. */
         juce::String getHardwareId() const;
+
+        /** The name that opens it: "hw:ID,DEVICE,SUBDEVICE" with the card's id, or its number when
+            it has no id. */
+        juce::String getOpeningName() const;
     };
 
     /** The names shown for a list of ports, in the same order. A port is called by its

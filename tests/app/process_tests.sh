@@ -19,7 +19,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 here="$(dirname "${BASH_SOURCE[0]}")"
 source "$here/../support/window-checks.sh"
 source "$here/../../scripts/talvion-driver.sh"
-source "$here/../rig/talvion-rig.sh"
+source "$here/../support/window-text.sh"
 firmware="$here/../../firmware/VarnetFirmware.bin"
 
 # request_close ID: presses the window's close button, once the program has settled after mapping it.

@@ -105,17 +105,38 @@ TEST (AlsaMidiOutputPort, AMessageAfterAPauseGoesStraightToTheDriver)
     EXPECT_EQ (rig.fake.getWritten().size(), 32u + 9u);
 }
 
-TEST (AlsaMidiOutputPort, AnInterruptedWriteIsRepeatedAndTheDeviceStaysUsable)
+struct InterruptedCase
 {
-    PortWithFake rig (8);
-    rig.fake.interruptNextWrite (-EINTR);
+    const char* call;
+    void (FakeRawMidiDevice::*interrupt) (int);
+};
 
-    const auto message = sysexOf (100);
-    EXPECT_TRUE (rig.port->sendMessageNow (message));
+class AlsaMidiOutputPortInterrupted  : public ::testing::TestWithParam<InterruptedCase> {};
+
+TEST_P (AlsaMidiOutputPortInterrupted, RepeatsTheCallAndTheDeviceStaysUsable)
+{
+    // A signal that reaches the sending thread is no failure of the device.
+    PortWithFake rig (8);
+    const auto first = sysexOf (100);
+    ASSERT_TRUE (rig.port->sendMessageNow (first));
+    (rig.fake.*GetParam().interrupt) (-EINTR);
+
+    const auto second = sysexOf (20, 1);
+    EXPECT_TRUE (rig.port->sendMessageNow (second));
     EXPECT_TRUE (rig.port->waitUntilSent());
-    EXPECT_EQ (rig.fake.getWritten(), bytesOf (message));
     EXPECT_FALSE (rig.port->hasGone());
+
+    auto expected = bytesOf (first);
+    const auto secondBytes = bytesOf (second);
+    expected.insert (expected.end(), secondBytes.begin(), secondBytes.end());
+    EXPECT_EQ (rig.fake.getWritten(), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P (Calls, AlsaMidiOutputPortInterrupted, ::testing::Values (
+    InterruptedCase { "write", &FakeRawMidiDevice::interruptNextWrite },
+    InterruptedCase { "drain", &FakeRawMidiDevice::interruptNextDrain },
+    InterruptedCase { "status", &FakeRawMidiDevice::interruptNextStatus }),
+    [] (const auto& testCase) { return std::string (testCase.param.call); });
 
 TEST (AlsaMidiOutputPort, ADeviceThatTakesNothingEndsTheSendAfterTheStallLimit)
 {
@@ -211,6 +232,36 @@ TEST (AlsaMidiOutputPort, WaitUntilSentReturnsOnceTheBufferIsEmptyAndTheDriverDr
     EXPECT_EQ (rig.fake.getNumTaken(), 102);
     EXPECT_EQ (rig.fake.getNumDrains(), 1);
     EXPECT_EQ (rig.fake.getQueuedAtFirstDrain(), 0);
+}
+
+TEST (AlsaMidiOutputPort, WaitUntilSentReturnsOnlyOnceTheDeviceHasTheTransfersUnderWay)
+{
+    // A DIN cable's pace behind a full-speed USB MIDI driver: once the buffer is empty, seven
+    // transfers of 48 bytes, 108 ms of bytes, may still be crossing, and the driver's drain waits
+    // only 50 ms for them. A pause that follows must start when the device has the last byte.
+    PortWithFake rig (0, 3000, 8192);
+    rig.fake.setBytesPerSecond (3125);
+    rig.fake.setTransfersInFlight (7 * 48, 50);
+
+    ASSERT_TRUE (rig.port->sendMessageNow (sysexOf (998)));
+    EXPECT_TRUE (rig.port->waitUntilSent());
+    EXPECT_EQ (rig.fake.getNumTaken(), 1000);
+}
+
+TEST (AlsaMidiOutputPort, WaitUntilSentWithNothingNewOnlyLooksWhetherTheDeviceIsStillThere)
+{
+    // As during the burn, when the procedure asks after every pause.
+    PortWithFake rig (8);
+    ASSERT_TRUE (rig.port->sendMessageNow (sysexOf (100)));
+    ASSERT_TRUE (rig.port->waitUntilSent());
+    const auto drains = rig.fake.getNumDrains();
+
+    EXPECT_TRUE (rig.port->waitUntilSent());
+    EXPECT_EQ (rig.fake.getNumDrains(), drains);
+
+    rig.fake.failAfter (rig.fake.getNumTaken(), -ENODEV);
+    EXPECT_FALSE (rig.port->waitUntilSent());
+    EXPECT_TRUE (rig.port->hasGone());
 }
 
 TEST (AlsaMidiOutputPort, WaitUntilSentGivesUpOnAStalledDeviceWithoutDraining)

@@ -1,5 +1,6 @@
 #include "FakeRawMidiDevice.h"
 
+#include "device/SendAbort.h"
 #include "device/alsa/AlsaMidiOutputPort.h"
 
 #include <gmock/gmock.h>
@@ -77,3 +78,37 @@ INSTANTIATE_TEST_SUITE_P (Calls, AlsaMidiOutputPortAbort, ::testing::Values (
     AbortCase { "sendMessageNow", true },
     AbortCase { "waitUntilSent", false }),
     [] (const auto& testCase) { return std::string (testCase.param.what); });
+
+TEST_P (AlsaMidiOutputPortAbort, UnderTheCallersOwnConditionIgnoresTheThreadsExitFlagAndHeedsTheCondition)
+{
+    FakeRawMidiDevice device (32, 4);
+    AlsaMidiOutputPort port (device.open(), 60000);
+    const auto message = longSysex();
+
+    if (! GetParam().sendFirst)
+    {
+        ASSERT_TRUE (port.sendMessageNow (juce::MidiMessage::createSysExMessage (message.getSysExData(), 20)));
+    }
+
+    device.setBytesPerCall (0);
+    std::atomic<bool> callerGivesUp { false };
+
+    CallingThread thread ([&]
+    {
+        const SendAbort::Scope onlyWhenTheCallerSays ([&] { return callerGivesUp.load(); });
+        return GetParam().sendFirst ? port.sendMessageNow (message) : port.waitUntilSent();
+    });
+
+    thread.startThread();
+    thread.signalThreadShouldExit();
+    juce::Thread::sleep (300);
+    ASSERT_EQ (thread.result, -1) << "the thread's exit flag must not end the call";
+
+    const auto askedAt = juce::Time::getMillisecondCounterHiRes();
+    callerGivesUp = true;
+    ASSERT_TRUE (thread.waitForThreadToExit (5000));
+
+    EXPECT_EQ (thread.result, 0);
+    EXPECT_LT (thread.finishedAt - askedAt, 500.0);
+    EXPECT_FALSE (port.hasGone());
+}

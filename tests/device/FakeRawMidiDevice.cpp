@@ -78,6 +78,25 @@ void FakeRawMidiDevice::setDriverReach (int numBytes)
     driverReach = numBytes;
 }
 
+void FakeRawMidiDevice::setTransfersInFlight (int numBytes, int limitMs)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    inFlightReach = numBytes;
+    drainLimitMs = limitMs;
+}
+
+void FakeRawMidiDevice::interruptNextDrain (int error)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    pendingDrainError = error;
+}
+
+void FakeRawMidiDevice::interruptNextStatus (int error)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    pendingStatusError = error;
+}
+
 void FakeRawMidiDevice::holdCloses()
 {
     const std::lock_guard<std::mutex> sl (lock);
@@ -194,6 +213,11 @@ int FakeRawMidiDevice::advance()
     return 0;
 }
 
+int FakeRawMidiDevice::getBuffered() const
+{
+    return juce::jmax (0, queued - inFlightReach);
+}
+
 int FakeRawMidiDevice::write (const juce::uint8* data, int numBytes)
 {
     const std::lock_guard<std::mutex> sl (lock);
@@ -204,7 +228,7 @@ int FakeRawMidiDevice::write (const juce::uint8* data, int numBytes)
     if (pendingWriteError != 0)
         return std::exchange (pendingWriteError, 0);
 
-    const auto numAccepted = juce::jmin (numBytes, bufferSize - queued);
+    const auto numAccepted = juce::jmin (numBytes, bufferSize - getBuffered());
 
     if (numAccepted > 0)
     {
@@ -239,7 +263,7 @@ int FakeRawMidiDevice::waitUntilReady (int timeoutMs)
     if (const auto error = advance())
         return error;
 
-    if (queued < bufferSize || ! input.empty())
+    if (getBuffered() < bufferSize || ! input.empty())
         return 1;
 
     // A full output buffer or an empty input: the wait lasts its time unless bytes are fed, or
@@ -251,7 +275,7 @@ int FakeRawMidiDevice::waitUntilReady (int timeoutMs)
     if (const auto error = advance())
         return error;
 
-    return queued < bufferSize || ! input.empty() ? 1 : 0;
+    return getBuffered() < bufferSize || ! input.empty() ? 1 : 0;
 }
 
 int FakeRawMidiDevice::getNumBytesQueued()
@@ -261,18 +285,37 @@ int FakeRawMidiDevice::getNumBytesQueued()
     if (const auto error = advance())
         return error;
 
-    return queued;
+    if (pendingStatusError != 0)
+        return std::exchange (pendingStatusError, 0);
+
+    return getBuffered();
 }
 
 int FakeRawMidiDevice::drain()
 {
-    const std::lock_guard<std::mutex> sl (lock);
+    std::unique_lock<std::mutex> sl (lock);
 
     if (drains++ == 0)
-        queuedAtFirstDrain = queued;
+        queuedAtFirstDrain = getBuffered();
 
     if (const auto error = advance())
         return error;
+
+    if (pendingDrainError != 0)
+        return std::exchange (pendingDrainError, 0);
+
+    // The transfers under way, waited for up to the driver's limit.
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+
+    while (queued > 0 && inFlightReach > 0 && juce::Time::getMillisecondCounterHiRes() - start < drainLimitMs)
+    {
+        sl.unlock();
+        juce::Thread::sleep (1);
+        sl.lock();
+
+        if (const auto error = advance())
+            return error;
+    }
 
     if (queued == 0)
         sending = false;

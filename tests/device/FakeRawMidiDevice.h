@@ -13,7 +13,8 @@
 
     As an output it has a buffer, like the kernel's: write() fills it as far as there is room,
     and the device takes bytes out of it at its own pace, a few at each of the port's calls, or
-    none once it is stalled. Like Linux's USB MIDI driver, it keeps sending from the buffer once a
+    none once it is stalled. It can hold bytes in transfers beyond its buffer, which drain()
+    waits for only so long. Like Linux's USB MIDI driver, it keeps sending from the buffer once a
     write has started it and stops only at drain() or drop(); a write that comes while it sends
     and has fewer bytes left than it takes at once is one that Linux 6.1 can garble, and is
     counted. As an input it hands out the bytes the test feeds it. It can be
@@ -48,6 +49,16 @@ public:
     /** How many bytes the sending driver takes at once: a write that finds it sending with
         fewer queued is counted by getNumRacyWrites(). 0, the default, counts none. */
     void setDriverReach (int numBytes);
+
+    /** Makes the driver take up to numBytes out of its buffer into transfers, which the device
+        then takes at its pace, and drain() wait for those for at most drainLimitMs, as Linux's
+        USB MIDI driver does with 50 ms. */
+    void setTransfersInFlight (int numBytes, int drainLimitMs);
+
+    /** Answers the next drain(), or the next getNumBytesQueued(), with error and works normally
+        again afterwards, as a call that a signal interrupted. */
+    void interruptNextDrain (int error);
+    void interruptNextStatus (int error);
 
     /** Makes the closing of every handle wait until releaseCloses(), as Linux's close does for
         bytes that a gone device left in the driver. */
@@ -99,6 +110,9 @@ private:
     // Lets the device take its bytes and says whether it has failed; called with the lock held.
     int advance();
 
+    // The bytes still in the driver's buffer, not yet in a transfer; called with the lock held.
+    int getBuffered() const;
+
     mutable std::mutex lock;
     std::condition_variable inputArrived;
     mutable std::condition_variable closesChanged;
@@ -110,6 +124,7 @@ private:
     int failurePoint = -1, failureError = 0, pendingWriteError = 0;
     int drains = 0, drops = 0, queuedAtFirstDrain = -1, closes = 0;
     int driverReach = 0, racyWrites = 0;
+    int inFlightReach = 0, drainLimitMs = 0, pendingDrainError = 0, pendingStatusError = 0;
     bool sending = false, closesHeld = false;
     std::vector<juce::uint8> written, input;
 };

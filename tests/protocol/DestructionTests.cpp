@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#if JUCE_LINUX
+ #include "FakeRawMidiDevice.h"
+ #include "device/alsa/AlsaMidiOutputPort.h"
+#endif
+
 #include <atomic>
 #include <cstdlib>
 
@@ -67,6 +72,43 @@ TEST (VarnetDestruction, DuringTheStatusQueryOfASilentDeviceEndsTheRunWithoutKil
 {
     destroyWhenSent (0x05, true);
 }
+
+#if JUCE_LINUX
+TEST (VarnetDestruction, WhileASendAfterTheUploadEndWaitsForAStalledDeviceEndsTheRun)
+{
+    // The raw MIDI output would wait its 3 s stall limit for a device that stopped taking bytes
+    // during the burn; a window's close does not end that wait, the protocol's destruction must.
+    WireLog log (false);
+    RecordingInterface device (log);
+    TestFirmware firmware (varnetwire::makeImage (100, 30));
+    FakeRawMidiDevice fake (32, 8);
+    device.sendThrough (std::make_unique<AlsaMidiOutputPort> (fake.open()));
+    std::atomic<bool> reached { false };
+    device.onSend = [&] (const varnetwire::Bytes& message)
+    {
+        if (message == varnetwire::command (0x04))
+        {
+            fake.setBytesPerCall (0);
+            reached = true;
+        }
+    };
+
+    auto protocol = std::make_unique<VarnetProtocolClass> (&device, &firmware);
+    protocol->startUpdate();
+    ASSERT_TRUE (talvion::test::runMessageLoopUntil ([&] { return reached.load(); }, 10000));
+    juce::Thread::sleep (300);
+
+    protocol->signalThreadShouldExit();
+    EXPECT_FALSE (protocol->waitForThreadToExit (500)) << "a close does not cut the send short";
+
+    const auto start = juce::Time::getMillisecondCounter();
+    protocol.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1500u) << "the thread ended on its own";
+    EXPECT_EQ (varnetwire::count (log.getEvents(), "StatusQuery"), 0);
+
+    device.sendThrough (nullptr);
+}
+#endif
 
 TEST (VarnetDestruction, WhileASendHangsInTheDriverEndsTheRunAndLeavesTheDriverBehind)
 {

@@ -38,6 +38,9 @@ int RecordingInterface::sendData (const juce::uint8* message, int numBytes)
     if (onSend != nullptr)
         onSend (bytes);
 
+    if (output != nullptr && ! output->sendMessageNow (juce::MidiMessage (message, numBytes, 0.0)))
+        return -1;
+
     return 0;
 }
 
@@ -47,6 +50,9 @@ bool RecordingInterface::waitUntilSent()
 
     if (logWaitsUntilSent)
         log.add (WireLog::Kind::waitUntilSent, {}, 0, {}, 0.0);
+
+    if (output != nullptr && ! output->waitUntilSent())
+        return false;
 
     return firstFailingWait < 0 || number < firstFailingWait;
 }

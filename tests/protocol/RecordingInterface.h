@@ -2,16 +2,19 @@
 
 #include "WireLog.h"
 #include "device/InterfaceBaseClass.h"
+#include "device/MidiOutputPort.h"
 
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 
 //==============================================================================
 /**
     A device interface for tests: it logs every message sent, byte for byte, hands out scripted
     reply bytes through readData(), and keeps the history of its enabled state. It can play a
-    device that goes away: sends or waits until sent fail from a given one on.
+    device that goes away: sends or waits until sent fail from a given one on. It can also send
+    through a real output port, so that a protocol meets that port's waits.
 
     onSend runs on the protocol thread after each message is logged; it may queue replies or
     ask the protocol to stop.
@@ -44,6 +47,10 @@ public:
     /** Waits until sent from the one with this number on, counted from 0, fail. */
     void failWaitsUntilSentFrom (int waitNumber)            { firstFailingWait = waitNumber; }
 
+    /** From now on every message is also sent through the port, after onSend, and waits until
+        sent are the port's: a send or a wait that the port fails fails here. */
+    void sendThrough (std::unique_ptr<MidiOutputPort> port)  { output = std::move (port); }
+
     /** How many sends were asked for, the failed ones included. */
     int getNumSendsAttempted() const noexcept               { return numSends.load(); }
 
@@ -60,4 +67,5 @@ private:
     std::atomic<int> numSends { 0 }, numWaits { 0 };
     std::atomic<int> firstFailingSend { -1 }, firstFailingWait { -1 };
     std::vector<bool> enablementHistory;
+    std::unique_ptr<MidiOutputPort> output;
 };

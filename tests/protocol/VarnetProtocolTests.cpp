@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#if JUCE_LINUX
+ #include "FakeRawMidiDevice.h"
+ #include "device/alsa/AlsaMidiOutputPort.h"
+#endif
+
 #include <atomic>
 #include <cmath>
 
@@ -387,11 +392,17 @@ TEST_F (VarnetProtocolTest, WaitsForTheDeviceToHaveEverythingBeforeEachPauseItMu
     device.logWaitsUntilSent = true;
     runToEnd();
 
+    // During the burn the output is asked after every pause whether its device is still there.
+    std::vector<std::string> checkedBurnPasses;
+
+    for (int pause = 0; pause < 12; ++pause)
+        checkedBurnPasses.insert (checkedBurnPasses.end(), { "sleep 800", "waitUntilSent" });
+
     EXPECT_EQ (varnetwire::describe (log.getEvents()),
                join ({ { "UploadStart", "data 12", "data 12", "data 6", "waitUntilSent", "sleep 100" },
                        repeat ("data 12", 5),
                        { "data 10", "UploadEnd", "waitUntilSent" },
-                       burnPasses,
+                       checkedBurnPasses,
                        { "StatusQuery", "waitUntilSent", "wait 500", "Confirm", "waitUntilSent" } }));
 }
 
@@ -435,8 +446,10 @@ INSTANTIATE_TEST_SUITE_P (Sends, VarnetFailedSendTest, ::testing::Values (
     FailedSendCase { "confirm", 12, -1, join ({ upload, burnPasses, { "StatusQuery", "wait 500" } }), 13 },
     FailedSendCase { "beforeTheSectionPause", -1, 0, firstLines (upload, 4), 4 },
     FailedSendCase { "beforeTheBurnPhase", -1, 1, upload, 11 },
-    FailedSendCase { "afterTheStatusQuery", -1, 2, join ({ upload, burnPasses, { "StatusQuery" } }), 12 },
-    FailedSendCase { "afterTheConfirmation", -1, 3, join ({ upload, burnPasses, { "StatusQuery", "wait 500", "Confirm" } }), 13 }),
+    FailedSendCase { "duringTheBurnPhase", -1, 2, join ({ upload, { "sleep 800" } }), 11 },
+    FailedSendCase { "atTheEndOfTheBurnPhase", -1, 13, join ({ upload, burnPasses }), 11 },
+    FailedSendCase { "afterTheStatusQuery", -1, 14, join ({ upload, burnPasses, { "StatusQuery" } }), 12 },
+    FailedSendCase { "afterTheConfirmation", -1, 15, join ({ upload, burnPasses, { "StatusQuery", "wait 500", "Confirm" } }), 13 }),
     [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 //==============================================================================
@@ -473,17 +486,45 @@ TEST_P (VarnetAbortTest, AnAbortDuringTheUploadEndsInTheErrorText)
 
 INSTANTIATE_TEST_SUITE_P (FirstAndSecondSection, VarnetAbortTest, ::testing::Values (2, 5, 9));
 
-class VarnetLateAbortTest  : public VarnetProtocolTest,
-                             public ::testing::WithParamInterface<juce::uint8>
+struct LateAbortCase
 {
+    const char* name;
+    juce::uint8 abortWhenSent;
+    bool throughAlsaPort;
+};
+
+class VarnetLateAbortTest  : public VarnetProtocolTest,
+                             public ::testing::WithParamInterface<LateAbortCase>
+{
+protected:
+    // The port must go, with the run that uses it, before the fake driver does.
+    void TearDown() override
+    {
+        recorder = nullptr;
+        protocol = nullptr;
+        device.sendThrough (nullptr);
+    }
+
+   #if JUCE_LINUX
+    // The raw MIDI output at a DIN cable's pace, whose sends wait for the device.
+    FakeRawMidiDevice fake { 32, 0 };
+   #endif
 };
 
 TEST_P (VarnetLateAbortTest, AnAbortAfterTheUploadEndIsIgnored)
 {
     create (varnetwire::makeImage (100, 30));
+
+   #if JUCE_LINUX
+    fake.setBytesPerSecond (3125);
+
+    if (GetParam().throughAlsaPort)
+        device.sendThrough (std::make_unique<AlsaMidiOutputPort> (fake.open()));
+   #endif
+
     device.onSend = [this] (const Bytes& message)
     {
-        if (message == varnetwire::command (GetParam()))
+        if (message == varnetwire::command (GetParam().abortWhenSent))
             protocol->signalThreadShouldExit();
 
         if (message == varnetwire::command (0x05))
@@ -496,9 +537,34 @@ TEST_P (VarnetLateAbortTest, AnAbortAfterTheUploadEndIsIgnored)
     EXPECT_EQ (protocol->getProgress(), 1.0);
     EXPECT_EQ (protocol->getMessage(), "Update completed");
     EXPECT_EQ (recorder->getNotifications().back().message, "Update completed");
+
+   #if JUCE_LINUX
+    if (GetParam().throughAlsaPort)
+    {
+        // The device got every message whole, the end of the image and the confirmation too.
+        Bytes sent;
+
+        for (const auto& message : log.getSentMessages())
+            sent.insert (sent.end(), message.begin(), message.end());
+
+        EXPECT_EQ (fake.getWritten(), sent);
+        EXPECT_EQ (fake.getNumTaken(), (int) sent.size());
+    }
+   #endif
 }
 
-INSTANTIATE_TEST_SUITE_P (BurnAndStatusQuery, VarnetLateAbortTest, ::testing::Values ((juce::uint8) 0x04, (juce::uint8) 0x05));
+const LateAbortCase lateAbortCases[]
+{
+    { "uploadEnd", 0x04, false },
+    { "statusQuery", 0x05, false },
+   #if JUCE_LINUX
+    { "uploadEndThroughAlsaPort", 0x04, true },
+    { "statusQueryThroughAlsaPort", 0x05, true },
+   #endif
+};
+
+INSTANTIATE_TEST_SUITE_P (BurnAndStatusQuery, VarnetLateAbortTest, ::testing::ValuesIn (lateAbortCases),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 //==============================================================================
 TEST_F (VarnetProtocolTest, StartsAsAnIdleThreadThatNamesItselfInEveryNotification)

@@ -26,10 +26,35 @@ mount -t devtmpfs devtmpfs $new/dev
 mkdir -p $new/dev/pts $new/dev/shm
 mount -t devpts devpts $new/dev/pts
 mount -t tmpfs tmpfs $new/dev/shm
+# The host folders that the command needs (run-guest.sh lists them in the results folder: the
+# checkout and the command's folder). One that lies below a folder given tmpfs next, a checkout
+# under /tmp or /root say, is held aside first and put back over the tmpfs.
+mkdir -p /early
+mount -t 9p -o trans=virtio,version=9p2000.L results /early || { echo "rig: no results folder"; poweroff -f; }
+cp /early/host-folders /host-folders 2>/dev/null
+umount /early
+kept=0
+if [ -f /host-folders ]; then
+    while IFS= read -r folder; do
+        case "$folder" in
+            /tmp/?*|/run/?*|/var/tmp/?*|/root/?*)
+                kept=$((kept + 1))
+                mkdir -p /kept/$kept
+                mount -o bind "$new$folder" /kept/$kept && echo "$folder" > /kept/$kept.path ;;
+        esac
+    done < /host-folders
+fi
+
 # A local /tmp: the host's would hand Xvfb its stale X locks, and wineserver cannot bind its
 # socket on 9p.
 for dir in /tmp /run /var/tmp /root; do
     mount -t tmpfs -o mode=1777 tmpfs $new$dir
+done
+for path in /kept/*.path; do
+    [ -f "$path" ] || continue
+    folder=$(cat "$path")
+    mkdir -p "$new$folder"
+    mount -o move "${path%.path}" "$new$folder" || echo "rig: $folder cannot be seen"
 done
 mkdir -p $new/tmp/.X11-unix $new$results
 chmod 1777 $new/tmp/.X11-unix

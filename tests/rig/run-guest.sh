@@ -40,10 +40,14 @@ if [ -z "$results" ]; then
     results="$(mktemp -d /tmp/talvion-rig.XXXXXX)"
 else
     mkdir -p "$results"
-    rm -rf "$results"/{guest-command,output.log,exit-code,console.log,dmesg.log,qemu.log,accel,device}
+    rm -rf "$results"/{guest-command,host-folders,output.log,exit-code,console.log,dmesg.log,qemu.log,accel,device}
 fi
 results="$(realpath "$results")"
 mkdir -p "$results/device"
+
+# The guest gives tmpfs to /tmp, /run, /var/tmp and /root; the checkout and the current folder are
+# shown again over it wherever they are.
+printf '%s\n' "$(realpath "$here/../..")" "$PWD" > "$results/host-folders"
 
 # The command, with its arguments quoted, starts from the current folder.
 {

@@ -4,17 +4,26 @@
 # status line read. Runs inside the guest (run-guest.sh --device rig_device); each scenario plugs
 # a fresh device in.
 #   talvion_rig_tests.sh TALVION SEND-CLOSE-REQUEST REPO-ROOT [SCENARIO...]
-# Scenarios: builtin (the built-in image at 31,250 B/s), file (a firmware file of three messages),
-# unplug (the device pulled out during the upload); all three by default.
+# Scenarios:
+#   builtin      the built-in image at 31,250 B/s
+#   file         a firmware file of three short messages at 31,250 B/s
+#   slowfile     a firmware file of three messages of 1,000 bytes at a DIN cable's 3,125 B/s, where
+#                the driver's transfers under way outlast its drain
+#   close        the window closed about 3 s before the end of the burn
+#   unplug       the device pulled out during the upload
+#   unplug_end   the device pulled out right after UploadEnd
+#   unplug_query the device pulled out right after the first status query
+# All of them by default; an unknown name fails.
 set -uo pipefail
 talvion="$1"
 send_close="$2"
 repo="$3"
 shift 3
-scenarios=("${@:-builtin file unplug}")
+scenarios=("${@:-builtin file slowfile close unplug unplug_end unplug_query}")
 source "$repo/scripts/talvion-driver.sh"
 source "$repo/tests/support/window-checks.sh"
 source "$repo/tests/rig/guest-device.sh"
+source "$repo/tests/support/window-text.sh"
 source "$repo/tests/rig/talvion-rig.sh"
 
 work="$TALVION_RIG_RESULTS/talvion"
@@ -77,7 +86,21 @@ check_kernel_log() {
 }
 
 statuses() { grep -c ' rx F0 00 6B 2D 7F 55 51 05 F7' "$1" 2>/dev/null; }
-confirmed_or_refused() { grep -qs ' rx F0 00 6B 2D 7F 55 51 06 F7' "$1" || [ "$(statuses "$1")" -ge 10 ]; }
+confirmed() { grep -qs ' rx F0 00 6B 2D 7F 55 51 06 F7' "$1"; }
+confirmed_or_refused() { confirmed "$1" || [ "$(statuses "$1")" -ge 10 ]; }
+upload_ended() { grep -qs ' rx F0 00 6B 2D 7F 55 51 04 F7' "$1"; }
+
+# check_confirmed NAME: the device received the status query and then the confirmation.
+check_confirmed() {
+    local log; log="$(rig_device_dir "$1")/log"
+    [ "$(statuses "$log")" -ge 1 ] && confirmed "$log" \
+        && pass "$1: the device received $(statuses "$log") status query(ies) and the confirmation" \
+        || fail "$1: the device received $(statuses "$log") status queries and $(confirmed "$log" && echo the || echo no) confirmation"
+}
+
+# The bytes of the built-in update up to and including UploadEnd: UploadStart, 41,990 data messages
+# and UploadEnd; one status query follows with 9 more.
+bytes_through_upload_end=965788
 
 #==============================================================================
 scenario_builtin() {
@@ -100,6 +123,7 @@ scenario_builtin() {
     fi
     close_talvion builtin
     rig_unplug builtin
+    check_confirmed builtin
 
     cmp -s "$dir/image.bin" "$firmware" \
         && pass "builtin: the device rebuilt the image byte for byte" \
@@ -132,72 +156,122 @@ scenario_builtin() {
 }
 
 #==============================================================================
-scenario_file() {
-    local dir; dir=$(rig_device_dir file)
+# file_update NAME RATE SIZE...: a firmware file of messages of these sizes, each of its own bytes,
+# at that rate: they arrive unchanged, each at least 300 ms after the end of the one before, as the
+# device's clock tells.
+file_update() {
+    local name="$1" rate="$2"
+    shift 2
+    local dir; dir=$(rig_device_dir "$name")
     local kernel_lines; kernel_lines=$(dmesg | wc -l)
-    local syx="$work/three.syx"
-    # Three messages of 10, 20 and 70 bytes, each of its own bytes.
+    local syx="$work/$name.syx"
     python3 -c "
 import sys
 out = b''
-for size, seed in ((10, 1), (20, 2), (70, 3)):
+for seed, size in enumerate(map(int, sys.argv[1:]), 1):
     out += bytes([0xF0] + [(seed * 37 + i * 11) % 128 for i in range(size - 2)] + [0xF7])
-sys.stdout.buffer.write(out)" > "$syx"
+sys.stdout.buffer.write(out)" "$@" > "$syx"
+    local count=$# total; total=$(stat -c %s "$syx")
 
-    rig_plug file --rate $rate || { fail "file: the device was not plugged in"; return; }
-    start_talvion file "$syx" || { rig_unplug file; return; }
-    choose_usb_device file file || { close_talvion file; rig_unplug file; return; }
+    rig_plug "$name" --rate "$rate" || { fail "$name: the device was not plugged in"; return; }
+    start_talvion "$name" "$syx" || { rig_unplug "$name"; return; }
+    choose_usb_device "$name" file || { close_talvion "$name"; rig_unplug "$name"; return; }
     if talvion_start_update "$window" "$dir/log" file; then
-        three() { [ "$(grep -c ' rx ' "$dir/log")" -ge 3 ]; }
-        talvion_wait_until 60 three
+        all_arrived() { [ "$(grep -c ' rx ' "$dir/log")" -ge $count ]; }
+        talvion_wait_until $((60 + total / rate)) all_arrived
         local text
         text=$(rig_wait_status "$window" 30 "Update completed" file) && text=${text#* } \
-            && pass "file: the window reads '$text'" || fail "file: the window reads '$text'"
+            && pass "$name: the window reads '$text'" || fail "$name: the window reads '$text'"
     else
-        fail "file: the update did not start"
+        fail "$name: the update did not start"
     fi
-    close_talvion file
-    rig_unplug file
+    close_talvion "$name"
+    rig_unplug "$name"
 
     cmp -s "$dir/other.syx" "$syx" \
-        && pass "file: the three messages arrived unchanged" \
-        || fail "file: the device received $(stat -c %s "$dir/other.syx") bytes in $(rig_status file messages) messages, not the file's 100"
+        && pass "$name: the $count messages arrived unchanged" \
+        || fail "$name: the device received $(stat -c %s "$dir/other.syx") bytes in $(rig_status "$name" messages) messages, not the file's $total"
     local gaps; gaps=$(rig_gaps "$dir/times" other | awk '{ print $2 }' | tr '\n' ' ')
-    if [ "$(wc -w <<< "$gaps")" = 2 ] && awk -v g="$gaps" 'BEGIN { n = split (g, a, " "); for (i = 1; i <= n; ++i) if (a[i] < 300) exit 1 }'; then
-        pass "file: each message came at least 300 ms after the one before: $gaps ms"
+    if [ "$(wc -w <<< "$gaps")" = $((count - 1)) ] && awk -v g="$gaps" 'BEGIN { n = split (g, a, " "); for (i = 1; i <= n; ++i) if (a[i] < 300) exit 1 }'; then
+        pass "$name: each message came at least 300 ms after the one before: $gaps ms"
     else
-        fail "file: the gaps between the messages were: $gaps ms (each at least 300)"
+        fail "$name: the gaps between the messages were: $gaps ms (each at least 300)"
     fi
-    check_kernel_log file "$kernel_lines"
+    check_kernel_log "$name" "$kernel_lines"
+}
+
+scenario_file() { file_update file $rate 10 20 70; }
+
+# Each message is three times what the driver's seven transfers of 48 bytes hold: at 3,125 B/s
+# those take 108 ms once the driver's buffer is empty, and the driver's drain waits only 50 ms.
+scenario_slowfile() { file_update slowfile 3125 1000 1000 1000; }
+
+#==============================================================================
+# The window closed about 3 s before the end of the burn: the window waits up to 5 s for the run,
+# which goes on to its status query and confirmation, and Talvion ends with 0.
+scenario_close() {
+    local dir; dir=$(rig_device_dir close)
+    rig_plug close --rate $rate || { fail "close: the device was not plugged in"; return; }
+    start_talvion close || { rig_unplug close; return; }
+    choose_usb_device close || { close_talvion close; rig_unplug close; return; }
+    if ! talvion_start_update "$window" "$dir/log"; then
+        fail "close: the update did not start"
+        close_talvion close
+        rig_unplug close
+        return
+    fi
+    if ! talvion_wait_until 400 upload_ended "$dir/log"; then
+        fail "close: UploadEnd did not arrive"
+        close_talvion close
+        rig_unplug close
+        return
+    fi
+    # The burn is 9.6 s from UploadEnd's arrival, which was seen up to a tenth of a second late.
+    sleep 6.6
+    close_talvion close
+    rig_unplug close
+    check_confirmed close
 }
 
 #==============================================================================
-scenario_unplug() {
-    local dir; dir=$(rig_device_dir unplug)
-    # A third of the update's bytes, well inside the first section.
-    rig_plug unplug --rate $rate --unplug-after-bytes 300000 || { fail "unplug: the device was not plugged in"; return; }
-    start_talvion unplug || { rig_unplug unplug; return; }
-    choose_usb_device unplug || { close_talvion unplug; rig_unplug unplug; return; }
+#==============================================================================
+# unplug_update NAME BYTES: the device unplugs itself once it has taken that many bytes of the
+# built-in update; the window must read the error within 5 s (a send after the unplug fails at
+# once, and during the burn the output is asked after every pause), and still answer and close.
+unplug_update() {
+    local name="$1" bytes="$2"
+    local dir; dir=$(rig_device_dir "$name")
+    rig_plug "$name" --rate $rate --unplug-after-bytes "$bytes" || { fail "$name: the device was not plugged in"; return; }
+    start_talvion "$name" || { rig_unplug "$name"; return; }
+    choose_usb_device "$name" || { close_talvion "$name"; rig_unplug "$name"; return; }
     if ! talvion_start_update "$window" "$dir/log"; then
-        fail "unplug: the update did not start"
-        close_talvion unplug
-        rig_unplug unplug
+        fail "$name: the update did not start"
+        close_talvion "$name"
+        rig_unplug "$name"
         return
     fi
-    rig_wait_unplugged unplug || { rig_unplug unplug; }
+    # The wire's 31 s with room for the emulated guest; a device that never got its bytes (a
+    # stalled update) must not pass as unplugged.
+    if ! rig_wait_unplugged_within "$name" 200; then
+        fail "$name: the device did not unplug itself after $bytes bytes; it took $(grep -c ' rx ' "$dir/log") messages"
+        rig_unplug "$name"
+        close_talvion "$name"
+        return
+    fi
     local unplugged; unplugged=$(date +%s%3N)
+    [ "$(rig_status "$name" end)" = bytes ] \
+        && pass "$name: the device unplugged itself after $(rig_status "$name" midi_bytes) bytes" \
+        || fail "$name: the device did not unplug itself at its byte count but for '$(rig_status "$name" end)'"
 
-    # The send after the unplug fails at once. Were it missed, the 9.6 s burn and ten status
-    # queries of up to 1 s each would still end the update in about 20 s.
-    local limit_ms=25000
+    local limit_ms=5000
     local seen
-    if seen=$(rig_wait_status "$window" 90 "Error during update - please try again"); then
+    if seen=$(rig_wait_status "$window" 30 "Error during update - please try again"); then
         local after=$((${seen%% *} - unplugged))
-        [ $after -le $limit_ms ] && pass "unplug: the window reads '${seen#* }' $after ms after the unplug" \
-            || fail "unplug: the window read '${seen#* }' only $after ms after the unplug (limit $limit_ms ms)"
+        [ $after -le $limit_ms ] && pass "$name: the window reads '${seen#* }' $after ms after the unplug" \
+            || fail "$name: the window read '${seen#* }' only $after ms after the unplug (limit $limit_ms ms)"
     else
-        fail "unplug: the window reads '${seen#* }' $((${seen%% *} - unplugged)) ms after the unplug"
-        import -window "$window" "$work/unplug-window.png"
+        fail "$name: the window reads '${seen#* }' $((${seen%% *} - unplugged)) ms after the unplug"
+        import -window "$window" "$work/$name-window.png"
     fi
 
     # Without its device, the window still answers: the help opens. (Checked after the status
@@ -209,13 +283,29 @@ scenario_unplug() {
         [ -n "$help" ] && break
         sleep 0.1
     done
-    [ -n "$help" ] && pass "unplug: the window answers after the unplug: the help window opened" \
-        || fail "unplug: the help window did not open after the unplug"
-    close_talvion unplug
+    [ -n "$help" ] && pass "$name: the window answers after the unplug: the help window opened" \
+        || fail "$name: the help window did not open after the unplug"
+    close_talvion "$name"
 }
+
+# rig_wait_unplugged_within NAME SECONDS: waits that long for the device to have unplugged itself.
+rig_wait_unplugged_within() {
+    local dir; dir="$(rig_device_dir "$1")"
+    talvion_wait_until "$2" eval "[ -f '$dir/status' ] && ! grep -qs 'USB Audio Device' /proc/asound/cards"
+}
+
+# A third of the update's bytes, well inside the first section; right after UploadEnd; right after
+# the first status query.
+scenario_unplug() { unplug_update unplug 300000; }
+scenario_unplug_end() { unplug_update unplug_end $bytes_through_upload_end; }
+scenario_unplug_query() { unplug_update unplug_query $((bytes_through_upload_end + 9)); }
 
 for scenario in ${scenarios[*]}; do
     echo "== $scenario"
+    if ! declare -F "scenario_$scenario" > /dev/null; then
+        fail "$scenario: no such scenario"
+        continue
+    fi
     start=$SECONDS
     "scenario_$scenario"
     echo "   ($((SECONDS - start)) s)"

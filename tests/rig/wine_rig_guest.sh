@@ -21,6 +21,7 @@ export TALVION_DRIVER_PATIENCE=6
 source "$repo/scripts/talvion-driver.sh"
 source "$repo/tests/support/window-checks.sh"
 source "$repo/tests/rig/guest-device.sh"
+source "$repo/tests/support/window-text.sh"
 source "$repo/tests/rig/talvion-rig.sh"
 firmware="$repo/firmware/VarnetFirmware.bin"
 program="$WINEPREFIX/drive_c/Talvion/Talvion.exe"

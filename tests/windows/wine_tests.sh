@@ -49,7 +49,7 @@ cp "$exe" "$program"
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/window-checks.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/talvion-driver.sh"
-source "$(dirname "${BASH_SOURCE[0]}")/../rig/talvion-rig.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/window-text.sh"
 firmware="$(dirname "${BASH_SOURCE[0]}")/../../firmware/VarnetFirmware.bin"
 
 # Without an update running a close ends the program at once (well under a second here); the
