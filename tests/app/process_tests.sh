@@ -79,18 +79,29 @@ else
 fi
 kill $pid 2>/dev/null
 
-# A SysEx file becomes the firmware: its name, version 0.00.
-printf '\xf0\x01\x02\xf7' > "$work/update.syx"
-"$talvion" "$work/update.syx" & pid=$!
-if id=$(wait_window "update version 0.00"); then
-    pass "a loaded file names the window"
-    request_close "$id"
-    wait_exit $pid 10
-    [ "$code" = 0 ] || fail "close gave exit code $code"
-else
-    fail "no window titled 'update version 0.00'"
-fi
-kill $pid 2>/dev/null
+# loads_file PATH WHAT: Talvion started with the SysEx file PATH takes it as its firmware, and its
+# window says so with the file's name and version 0.00; a close then ends it with 0.
+loads_file() {
+    printf '\xf0\x01\x02\xf7' > "$1"
+    local title
+    title="$(basename "$1" .syx) version 0.00"
+    "$talvion" "$1" & pid=$!
+    if id=$(wait_window "$title"); then
+        pass "$2"
+        request_close "$id"
+        wait_exit $pid 10
+        [ "$code" = 0 ] || fail "close gave exit code $code"
+    else
+        fail "no window titled '$title'$([ "$(count_windows "File not found")" = 0 ] || echo "; 'File not found' is shown")"
+    fi
+    kill $pid 2>/dev/null
+}
+
+loads_file "$work/update.syx" "a loaded file names the window"
+
+# A path with blanks: JUCE hands it over in quotation marks, which must not become part of the name.
+mkdir -p "$work/with blanks"
+loads_file "$work/with blanks/new update.syx" "a file whose path holds blanks is loaded"
 
 # update_not_accepted BEHAVIOUR: a whole update of a virtual Varnet that does not accept the image
 # it rebuilt. The window ends in the error text once the ten status queries went unanswered, and
@@ -143,20 +154,6 @@ update_not_accepted lossy
 { head -c 11988 "$firmware"; tail -c +12001 "$firmware"; } > "$work/lossy-expected.bin"
 cmp -s "$work/lossy.bin" "$work/lossy-expected.bin" && pass "lossy: it rebuilt the image less the lost message's 12 bytes" \
     || fail "lossy: it rebuilt $(stat -c %s "$work/lossy.bin" 2>/dev/null) bytes, not the image less 12 bytes at 11,988"
-
-# A path with blanks: JUCE hands it over in quotation marks, which must not become part of the name.
-mkdir -p "$work/with blanks"
-printf '\xf0\x01\x02\xf7' > "$work/with blanks/new update.syx"
-"$talvion" "$work/with blanks/new update.syx" & pid=$!
-if id=$(wait_window "new update version 0.00"); then
-    pass "a file whose path holds blanks is loaded"
-    request_close "$id"
-    wait_exit $pid 10
-    [ "$code" = 0 ] || fail "close gave exit code $code"
-else
-    fail "no window titled 'new update version 0.00'$([ "$(count_windows "File not found")" = 0 ] || echo "; 'File not found' is shown")"
-fi
-kill $pid 2>/dev/null
 
 echo "$failures failure(s)"
 [ $failures = 0 ]

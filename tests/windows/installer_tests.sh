@@ -24,24 +24,9 @@ cleanup() {
 trap cleanup EXIT
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/window-checks.sh"
-
-# A display of our own, so that no other test's window can answer a search by title.
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 & xvfb=$!
-exec 3>&-
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
-
-# The same prefix settings as the other Wine tests: quiet, no Mono or Gecko prompts, no debugger.
-export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
-start=$SECONDS
-wineboot -i > "$work/wineboot.log" 2>&1 || { echo "FAIL: wineboot"; cat "$work/wineboot.log"; exit 1; }
-wineserver -w
-wineserver -p
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f > "$work/reg.log" 2>&1 \
-    || { echo "FAIL: Wine's X11 driver settings"; cat "$work/reg.log"; exit 1; }
-echo "prefix ready in $((SECONDS - start)) s"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/wine-session.sh"
+wine_session_display "$work"
+wine_session_prefix "$work"
 
 drive="$WINEPREFIX/drive_c"
 program_folder="$drive/Program Files/Talvion"

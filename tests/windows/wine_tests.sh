@@ -20,29 +20,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display of our own, so that no other test's window can answer a search by title.
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 & xvfb=$!
-exec 3>&-
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/wine-session.sh"
+wine_session_display "$work"
+wine_session_prefix "$work"
 
-# A fresh prefix, quiet, without the prompts for Mono and Gecko; the exe runs from drive C: as an
-# installed copy would. Without Wine's debugger a crash ends the process at once, with a non-zero
-# exit code, instead of leaving it waiting.
-export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
-start=$SECONDS
-wineboot -i > "$work/wineboot.log" 2>&1 || { echo "FAIL: wineboot"; cat "$work/wineboot.log"; exit 1; }
-wineserver -w
-# One server for every start below, instead of one started and stopped for each.
-wineserver -p
-# No window manager runs on this X server. Wine's windows default to managed ones, and before it
-# unmaps one Wine waits up to 2 s for a window manager to have set its state; that wait, for the
-# main window and each of its four drop-shadow windows, would hold a close up for 10 s.
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f > "$work/reg.log" 2>&1 \
-    || { echo "FAIL: Wine's X11 driver settings"; cat "$work/reg.log"; exit 1; }
-echo "prefix ready in $((SECONDS - start)) s"
+# The exe runs from drive C: as an installed copy would.
 program="$WINEPREFIX/drive_c/Talvion/Talvion.exe"
 mkdir -p "$(dirname "$program")"
 cp "$exe" "$program"
