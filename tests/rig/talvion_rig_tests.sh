@@ -239,7 +239,7 @@ scenario_close() {
 # built-in update; the window must read the error within 5 s (a send after the unplug fails at
 # once, and during the burn the output is asked after every pause), and still answer and close.
 unplug_update() {
-    local name="$1" bytes="$2"
+    local name="$1" bytes="$2" limit_ms="${3:-5000}"
     local dir; dir=$(rig_device_dir "$name")
     rig_plug "$name" --rate $rate --unplug-after-bytes "$bytes" || { fail "$name: the device was not plugged in"; return; }
     start_talvion "$name" || { rig_unplug "$name"; return; }
@@ -263,7 +263,6 @@ unplug_update() {
         && pass "$name: the device unplugged itself after $(rig_status "$name" midi_bytes) bytes" \
         || fail "$name: the device did not unplug itself at its byte count but for '$(rig_status "$name" end)'"
 
-    local limit_ms=5000
     local seen
     if seen=$(rig_wait_status "$window" 30 "Error during update - please try again"); then
         local after=$((${seen%% *} - unplugged))
@@ -298,7 +297,11 @@ rig_wait_unplugged_within() {
 # the first status query.
 scenario_unplug() { unplug_update unplug 300000; }
 scenario_unplug_end() { unplug_update unplug_end $bytes_through_upload_end; }
-scenario_unplug_query() { unplug_update unplug_query $((bytes_through_upload_end + 9)); }
+# The device answers that query before it goes. Talvion's confirmation can then reach the kernel
+# before the guest has dropped the device, and the raw MIDI port has taken up to 6.5 s to see it
+# gone (2.5 s in another run), so this one is held to the 3 s stall limit and the kernel's 10 s
+# drain time-out instead of 5 s.
+scenario_unplug_query() { unplug_update unplug_query $((bytes_through_upload_end + 9)) 15000; }
 
 for scenario in ${scenarios[*]}; do
     echo "== $scenario"
