@@ -1,5 +1,13 @@
 # A private X server and a fresh Wine prefix for a test of Windows programs under Wine (sourced by
-# the Windows tests; both functions exit the test with FAIL when they cannot do their part).
+# the Windows tests; the functions exit the test with FAIL when they cannot do their part). Sourcing
+# it also ends the test's Wine server and X server when the test exits.
+
+wine_session_cleanup() {
+    wineserver -k > /dev/null 2>&1
+    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
+    wait 2>/dev/null
+}
+trap wine_session_cleanup EXIT
 
 # wine_session_display WORK_DIR: starts an X server of the test's own, so that no other test's
 # window can answer a search by title, and exports its DISPLAY; its pid is in $xvfb.

@@ -16,13 +16,6 @@ done
 rm -rf "$work"
 mkdir -p "$work"
 
-cleanup() {
-    wineserver -k > /dev/null 2>&1
-    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
-    wait 2>/dev/null
-}
-trap cleanup EXIT
-
 source "$(dirname "${BASH_SOURCE[0]}")/../support/window-checks.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../support/wine-session.sh"
 wine_session_display "$work"

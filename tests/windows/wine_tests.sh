@@ -13,13 +13,6 @@ fi
 rm -rf "$work"
 mkdir -p "$work"
 
-cleanup() {
-    wineserver -k > /dev/null 2>&1
-    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
-    wait 2>/dev/null
-}
-trap cleanup EXIT
-
 source "$(dirname "${BASH_SOURCE[0]}")/../support/wine-session.sh"
 wine_session_display "$work"
 wine_session_prefix "$work"
@@ -112,28 +105,28 @@ else
 fi
 kill $pid 2>/dev/null
 
-# A SysEx file becomes the firmware: the window is named after it, version 0.00.
-printf '\xf0\x01\x02\xf7' > "$WINEPREFIX/drive_c/Talvion/update.syx"
-run_talvion 'C:\Talvion\update.syx'
-if id=$(wait_window "update version 0.00" 30); then
-    pass "a loaded file names the window"
-    check_close "$id" $pid "a close with a loaded file"
-else
-    fail "no window titled 'update version 0.00'"
-fi
-kill $pid 2>/dev/null
+# loads_file WINDOWS_PATH WHAT: Talvion.exe started with the SysEx file at WINDOWS_PATH (a path
+# on drive C:) takes it as its firmware, its window named after the file with version 0.00.
+loads_file() {
+    local unix="$WINEPREFIX/drive_c/${1#C:\\}"
+    unix="${unix//\\//}"
+    mkdir -p "$(dirname "$unix")"
+    printf '\xf0\x01\x02\xf7' > "$unix"
+    local title
+    title="$(basename "$unix" .syx) version 0.00"
+    run_talvion "$1"
+    if id=$(wait_window "$title" 30); then
+        pass "$2"
+        check_close "$id" $pid "a close after: $2"
+    else
+        fail "no window titled '$title'$([ "$(count_windows "File not found")" = 0 ] || echo "; 'File not found' is shown")"
+    fi
+    kill $pid 2>/dev/null
+}
 
+loads_file 'C:\Talvion\update.syx' "a loaded file names the window"
 # A path with blanks, as Windows passes a file dropped on the program: in quotation marks.
-mkdir -p "$WINEPREFIX/drive_c/Talvion/with blanks"
-printf '\xf0\x01\x02\xf7' > "$WINEPREFIX/drive_c/Talvion/with blanks/new update.syx"
-run_talvion 'C:\Talvion\with blanks\new update.syx'
-if id=$(wait_window "new update version 0.00" 30); then
-    pass "a file whose path holds blanks is loaded"
-    check_close "$id" $pid "a close with a file from a path with blanks"
-else
-    fail "no window titled 'new update version 0.00'$([ "$(count_windows "File not found")" = 0 ] || echo "; 'File not found' is shown")"
-fi
-kill $pid 2>/dev/null
+loads_file 'C:\Talvion\with blanks\new update.syx' "a file whose path holds blanks is loaded"
 
 # A whole update of the virtual Varnet, chosen in both lists as a user chooses it. Every step shows
 # only through the window repainting itself: the entry under the pointer, the update button turning
