@@ -9,3 +9,14 @@ rig_kernel_log_since() { dmesg | tail -n +$(($1 + 1)); }
 rig_gaps() {
     awk -v kind="$2" 'NR > 1 && $4 == kind { printf "%d %.1f\n", NR, $1 - end } { end = $2 }' "$1"
 }
+
+# rig_kernel_event_time PATTERN: when the guest kernel logged its last line matching PATTERN, on
+# the clock of date +%s%3N: the kernel's own time stamp, not when a test came to look.
+rig_kernel_event_time() {
+    local stamp uptime now
+    stamp=$(dmesg | grep -e "$1" | tail -n 1 | sed -n 's/^\[ *\([0-9.]*\)\].*/\1/p')
+    [ -n "$stamp" ] || return 1
+    read -r uptime _ < /proc/uptime
+    now=$(date +%s%3N)
+    awk -v stamp="$stamp" -v uptime="$uptime" -v now="$now" 'BEGIN { printf "%.0f\n", now - (uptime - stamp) * 1000 }'
+}

@@ -3,7 +3,7 @@
 # would: the device picked by its ALSA name in both lists, the update button pressed, the window's
 # status line read. Runs inside the guest (run-guest.sh --device rig_device); each scenario plugs
 # a fresh device in.
-#   talvion_rig_tests.sh TALVION SEND-CLOSE-REQUEST REPO-ROOT [SCENARIO...]
+#   talvion_rig_tests.sh TALVION SEND-CLOSE-REQUEST RECORD-WINDOW-AREA REPO-ROOT [SCENARIO...]
 # Scenarios:
 #   builtin      the built-in image at 31,250 B/s
 #   file         a firmware file of three short messages at 31,250 B/s
@@ -17,8 +17,9 @@
 set -uo pipefail
 talvion="$1"
 send_close="$2"
-repo="$3"
-shift 3
+record_window_area="$3"
+repo="$4"
+shift 4
 scenarios=("${@:-builtin file slowfile close unplug unplug_end unplug_query}")
 source "$repo/scripts/talvion-driver.sh"
 source "$repo/tests/support/window-checks.sh"
@@ -36,7 +37,7 @@ firmware="$repo/firmware/VarnetFirmware.bin"
 rate=31250
 
 "$send_close" --hold & holder=$!
-trap 'kill $holder 2>/dev/null; [ -n "${pid:-}" ] && kill $pid 2>/dev/null' EXIT
+trap 'rig_stop_recording; kill $holder 2>/dev/null; [ -n "${pid:-}" ] && kill $pid 2>/dev/null' EXIT
 
 # start_talvion NAME [ARGS...]: a fresh Talvion; sets pid and window.
 start_talvion() {
@@ -238,8 +239,10 @@ scenario_close() {
 # unplug_update NAME BYTES: the device unplugs itself once it has taken that many bytes of the
 # built-in update; the window must read the error within 5 s (a send after the unplug fails at
 # once, and during the burn the output is asked after every pause), and still answer and close.
+# The 5 s run from the guest kernel's "USB disconnect" to the first picture of the window that
+# shows the error, so that neither the test's polling nor its slow reading counts against Talvion.
 unplug_update() {
-    local name="$1" bytes="$2" limit_ms="${3:-5000}"
+    local name="$1" bytes="$2"
     local dir; dir=$(rig_device_dir "$name")
     rig_plug "$name" --rate $rate --unplug-after-bytes "$bytes" || { fail "$name: the device was not plugged in"; return; }
     start_talvion "$name" || { rig_unplug "$name"; return; }
@@ -250,28 +253,39 @@ unplug_update() {
         rig_unplug "$name"
         return
     fi
+    rig_record_status "$record_window_area" "$window" "$work/$name-status"
     # The wire's 31 s with room for the emulated guest; a device that never got its bytes (a
     # stalled update) must not pass as unplugged.
     if ! rig_wait_unplugged_within "$name" 200; then
+        rig_stop_recording
         fail "$name: the device did not unplug itself after $bytes bytes; it took $(grep -c ' rx ' "$dir/log") messages"
         rig_unplug "$name"
         close_talvion "$name"
         return
     fi
-    local unplugged; unplugged=$(date +%s%3N)
     [ "$(rig_status "$name" end)" = bytes ] \
         && pass "$name: the device unplugged itself after $(rig_status "$name" midi_bytes) bytes" \
         || fail "$name: the device did not unplug itself at its byte count but for '$(rig_status "$name" end)'"
 
-    local seen
-    if seen=$(rig_wait_status "$window" 30 "Error during update - please try again"); then
+    local unplugged seen
+    if ! unplugged=$(rig_kernel_event_time "USB disconnect"); then
+        fail "$name: the guest kernel logged no USB disconnect"
+        unplugged=$(date +%s%3N)
+    fi
+    if seen=$(rig_recorded_status "$work/$name-status" "$unplugged" 30 "Error during update - please try again"); then
         local after=$((${seen%% *} - unplugged))
-        [ $after -le $limit_ms ] && pass "$name: the window reads '${seen#* }' $after ms after the unplug" \
-            || fail "$name: the window read '${seen#* }' only $after ms after the unplug (limit $limit_ms ms)"
+        if [ $after -le 0 ]; then
+            pass "$name: the window already read '${seen#* }' when the kernel saw the unplug"
+        elif [ $after -le 5000 ]; then
+            pass "$name: the window reads '${seen#* }' $after ms after the unplug"
+        else
+            fail "$name: the window read '${seen#* }' only $after ms after the unplug (limit 5000 ms)"
+        fi
     else
         fail "$name: the window reads '${seen#* }' $((${seen%% *} - unplugged)) ms after the unplug"
         import -window "$window" "$work/$name-window.png"
     fi
+    rig_stop_recording
 
     # Without its device, the window still answers: the help opens. (Checked after the status
     # line, which the help window would cover.)
@@ -297,11 +311,7 @@ rig_wait_unplugged_within() {
 # the first status query.
 scenario_unplug() { unplug_update unplug 300000; }
 scenario_unplug_end() { unplug_update unplug_end $bytes_through_upload_end; }
-# The device answers that query before it goes. Talvion's confirmation can then reach the kernel
-# before the guest has dropped the device, and the raw MIDI port has taken up to 6.5 s to see it
-# gone (2.5 s in another run), so this one is held to the 3 s stall limit and the kernel's 10 s
-# drain time-out instead of 5 s.
-scenario_unplug_query() { unplug_update unplug_query $((bytes_through_upload_end + 9)) 15000; }
+scenario_unplug_query() { unplug_update unplug_query $((bytes_through_upload_end + 9)); }
 
 for scenario in ${scenarios[*]}; do
     echo "== $scenario"

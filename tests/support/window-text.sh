@@ -48,6 +48,12 @@ rig_choose_devices() {
     talvion_wait_until 20 talvion_update_ready "$1" "${3:-}"
 }
 
+# rig_read_picture FILE: the text in a picture of one line of the window.
+rig_read_picture() {
+    convert "$1" -resize 300% -colorspace gray png:- 2>/dev/null | tesseract stdin stdout --psm 7 2>/dev/null \
+        | tr -s ' ' | sed -e 's/^ *//' -e 's/ *$//' | grep -v '^$'
+}
+
 # rig_wait_status WINDOW SECONDS TEXT [file]: waits until the status line reads "Update progress: "
 # followed by TEXT. Prints when the line was last looked at (date +%s%3N) and what it read then.
 # The line is read again only when its picture changes, so the wait looks at the window often
@@ -60,11 +66,56 @@ rig_wait_status() {
         shot=$(import -window "$1" -crop "$crop" +repage png:- 2>/dev/null | base64 -w 0)
         if [ -n "$shot" ] && [ "$shot" != "$last" ]; then
             last=$shot
-            text=$(base64 -d <<< "$shot" | convert png:- -resize 300% -colorspace gray png:- \
-                   | tesseract stdin stdout --psm 7 2>/dev/null | tr -s ' ' | sed -e 's/^ *//' -e 's/ *$//' | grep -v '^$')
+            text=$(base64 -d <<< "$shot" | rig_read_picture png:-)
             [ "$text" = "Update progress: $3" ] && { echo "$now $text"; return 0; }
         fi
         [ $SECONDS -lt $deadline ] || { echo "$now $text"; return 1; }
+        sleep 0.2
+    done
+}
+
+# rig_record_status RECORDER WINDOW DIR [file]: from now until rig_stop_recording, keeps each new
+# picture of the status line as DIR/TIME.ppm, TIME (date +%s%3N) being when the X server answered
+# with it, so by when the window showed it. RECORDER is the test build's record_window_area.
+# Capturing goes on apart from reading: in the rig's emulated guest, reading one picture takes
+# seconds and starting a screenshot tool about one, and a window that changed meanwhile would
+# look that much slower than it was.
+rig_record_status() {
+    local y=$(($(talvion_button_y "${4:-}") - 40))
+    mkdir -p "$3"
+    "$1" "$2" 10 $y 530 24 "$3" & status_recorder=$!
+}
+
+# rig_stop_recording: ends what rig_record_status started.
+rig_stop_recording() {
+    [ -n "${status_recorder:-}" ] || return 0
+    kill "$status_recorder" 2>/dev/null
+    wait "$status_recorder" 2>/dev/null
+    status_recorder=""
+}
+
+# rig_recorded_status DIR SINCE SECONDS TEXT: prints "TIME TEXT" for the first picture recorded in
+# DIR that reads "Update progress: " followed by TEXT, beginning with the one that the line showed
+# at SINCE (date +%s%3N); waits up to SECONDS for a new picture, and reads every one recorded by
+# then however long reading takes. Otherwise prints the time and text of the last picture read,
+# and fails.
+rig_recorded_status() {
+    local dir="$1" since="$2" deadline=$((SECONDS + $3)) done_to="" time text="" first times read_any
+    while :; do
+        times=$(ls "$dir" | sed -n 's/^\([0-9]*\)\.ppm$/\1/p' | sort -n)
+        # The picture shown at SINCE is the last one captured by then; without one, the first.
+        first=$(awk -v since="$since" 'NR == 1 || $1 <= since { f = $1 } END { print f }' <<< "$times")
+        read_any=""
+        for time in $times; do
+            [ "$time" -lt "$first" ] && continue
+            [ -n "$done_to" ] && [ "$time" -le "$done_to" ] && continue
+            read_any=yes
+            done_to=$time
+            text=$(rig_read_picture "$dir/$time.ppm")
+            [ "$text" = "Update progress: $4" ] && { echo "$time $text"; return 0; }
+        done
+        [ -n "$read_any" ] && continue
+        [ $SECONDS -lt $deadline ] || { echo "${done_to:-$since} $text"; return 1; }
         sleep 0.2
     done
 }
