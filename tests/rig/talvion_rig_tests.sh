@@ -288,18 +288,17 @@ unplug_update() {
     rig_stop_recording
 
     # Without its device, the window still answers: the help opens. (Checked after the status
-    # line, which the help window would cover.)
+    # line, which the help window would cover.) In a run that shared the two cores with a second
+    # guest and a busy loop, 100 looks 0.1 s apart did not find it, so the wait is in seconds.
     talvion_click "$window" 590 47
-    local help=""
-    for _ in $(seq 100); do
-        help=$(xdotool search --onlyvisible --name 'Varnet.*help' 2>/dev/null | head -n 1)
-        [ -n "$help" ] && break
-        sleep 0.1
-    done
-    [ -n "$help" ] && pass "$name: the window answers after the unplug: the help window opened" \
+    talvion_wait_until 30 help_window_shown \
+        && pass "$name: the window answers after the unplug: the help window opened" \
         || fail "$name: the help window did not open after the unplug"
     close_talvion "$name"
 }
+
+# help_window_shown: true while Talvion's help window is on screen.
+help_window_shown() { [ -n "$(xdotool search --onlyvisible --name 'Varnet.*help' 2>/dev/null | head -n 1)" ]; }
 
 # rig_wait_unplugged_within NAME SECONDS: waits that long for the device to have unplugged itself.
 rig_wait_unplugged_within() {
