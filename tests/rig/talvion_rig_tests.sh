@@ -71,13 +71,17 @@ choose_usb_device() {
     pass "$1: output and input are the USB device: USB Audio Device MIDI 1"
 }
 
-# show_threads PID: where each of the process's threads waits in the kernel, for a close that hangs.
+# show_threads PID: where each of the process's threads waits, in the kernel and in the program,
+# and whether its window is still there, for a close that hangs: a thread that waits in poll may be
+# an idle event loop that never had the request, or a shutdown that waits for the X server.
 show_threads() {
     local task
     for task in /proc/$1/task/*; do
         echo "   thread $(cat $task/comm 2>/dev/null) waits in $(cat $task/wchan 2>/dev/null)"
         sed 's/^/      /' $task/stack 2>/dev/null | head -n 12
     done
+    xwininfo -id "$window" > /dev/null 2>&1 && echo "   its window is still there" || echo "   its window has gone"
+    timeout 180 gdb -p "$1" -batch -ex "thread apply all bt 15" 2>/dev/null | grep -E '^(Thread|#)' | sed 's/^/      /' | head -n 80
 }
 
 check_kernel_log() {
