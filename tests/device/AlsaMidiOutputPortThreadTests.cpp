@@ -44,23 +44,32 @@ struct AbortCase
     bool sendFirst;
 };
 
-class AlsaMidiOutputPortAbort  : public ::testing::TestWithParam<AbortCase> {};
+// The device takes a little and then stalls; its stall limit is far longer than the test. A
+// waitUntilSent has a short message of its own to wait for.
+class AlsaMidiOutputPortAbort  : public ::testing::TestWithParam<AbortCase>
+{
+protected:
+    void SetUp() override
+    {
+        if (! GetParam().sendFirst)
+        {
+            ASSERT_TRUE (port.sendMessageNow (juce::MidiMessage::createSysExMessage (message.getSysExData(), 20)));
+        }
+
+        device.setBytesPerCall (0);
+    }
+
+    // The call under test, sendMessageNow or waitUntilSent.
+    bool callPort()         { return GetParam().sendFirst ? port.sendMessageNow (message) : port.waitUntilSent(); }
+
+    FakeRawMidiDevice device { 32, 4 };
+    AlsaMidiOutputPort port { device.open(), 60000 };
+    const juce::MidiMessage message = longSysex();
+};
 
 TEST_P (AlsaMidiOutputPortAbort, ReturnsFalsePromptlyWhenTheCallingThreadIsAskedToStop)
 {
-    // The device takes a little and then stalls; its stall limit is far longer than the test.
-    FakeRawMidiDevice device (32, 4);
-    AlsaMidiOutputPort port (device.open(), 60000);
-    const auto message = longSysex();
-
-    if (! GetParam().sendFirst)
-    {
-        ASSERT_TRUE (port.sendMessageNow (juce::MidiMessage::createSysExMessage (message.getSysExData(), 20)));
-    }
-
-    device.setBytesPerCall (0);
-
-    CallingThread thread ([&] { return GetParam().sendFirst ? port.sendMessageNow (message) : port.waitUntilSent(); });
+    CallingThread thread ([this] { return callPort(); });
     thread.startThread();
     juce::Thread::sleep (200);
     ASSERT_EQ (thread.result, -1) << "the call should still be waiting for the device";
@@ -81,22 +90,12 @@ INSTANTIATE_TEST_SUITE_P (Calls, AlsaMidiOutputPortAbort, ::testing::Values (
 
 TEST_P (AlsaMidiOutputPortAbort, UnderTheCallersOwnConditionIgnoresTheThreadsExitFlagAndHeedsTheCondition)
 {
-    FakeRawMidiDevice device (32, 4);
-    AlsaMidiOutputPort port (device.open(), 60000);
-    const auto message = longSysex();
-
-    if (! GetParam().sendFirst)
-    {
-        ASSERT_TRUE (port.sendMessageNow (juce::MidiMessage::createSysExMessage (message.getSysExData(), 20)));
-    }
-
-    device.setBytesPerCall (0);
     std::atomic<bool> callerGivesUp { false };
 
     CallingThread thread ([&]
     {
         const SendAbort::Scope onlyWhenTheCallerSays ([&] { return callerGivesUp.load(); });
-        return GetParam().sendFirst ? port.sendMessageNow (message) : port.waitUntilSent();
+        return callPort();
     });
 
     thread.startThread();

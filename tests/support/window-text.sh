@@ -3,15 +3,24 @@
 # the functions are named after the rig, where they began). The program has no other way to show
 # its texts to a test on Linux or under Wine.
 
+# rig_read_picture FILE: the text in a picture of one line of the window.
+rig_read_picture() {
+    convert "$1" -resize 300% -colorspace gray png:- 2>/dev/null | tesseract stdin stdout --psm 7 2>/dev/null \
+        | tr -s ' ' | sed -e 's/^ *//' -e 's/ *$//' | grep -v '^$'
+}
+
 # rig_read_text WINDOW X Y WIDTH HEIGHT: prints the text in that part of the window, read from a
 # screenshot as a person would read it.
 rig_read_text() {
-    import -window "$1" -crop "$4x$5+$2+$3" +repage -resize 300% -colorspace gray png:- 2>/dev/null \
-        | tesseract stdin stdout --psm 7 2>/dev/null | tr -s ' ' | sed -e 's/^ *//' -e 's/ *$//' | grep -v '^$'
+    import -window "$1" -crop "$4x$5+$2+$3" +repage png:- 2>/dev/null | rig_read_picture png:-
 }
 
-# rig_status_text WINDOW [file]: the status line above the progress bar.
-rig_status_text() { rig_read_text "$1" 10 $(($(talvion_button_y "${2:-}") - 40)) 530 24; }
+# rig_status_area [file]: where the status line above the progress bar lies in the window: its X,
+# Y, width and height.
+rig_status_area() { echo 10 $(($(talvion_button_y "${1:-}") - 40)) 530 24; }
+
+# rig_status_text WINDOW [file]: the status line.
+rig_status_text() { rig_read_text "$1" $(rig_status_area "${2:-}"); }
 
 # rig_list_text WINDOW output|input: the entry that list shows as chosen.
 rig_list_text() {
@@ -48,19 +57,14 @@ rig_choose_devices() {
     talvion_wait_until 20 talvion_update_ready "$1" "${3:-}"
 }
 
-# rig_read_picture FILE: the text in a picture of one line of the window.
-rig_read_picture() {
-    convert "$1" -resize 300% -colorspace gray png:- 2>/dev/null | tesseract stdin stdout --psm 7 2>/dev/null \
-        | tr -s ' ' | sed -e 's/^ *//' -e 's/ *$//' | grep -v '^$'
-}
-
 # rig_wait_status WINDOW SECONDS TEXT [file]: waits until the status line reads "Update progress: "
 # followed by TEXT. Prints when the line was last looked at (date +%s%3N) and what it read then.
 # The line is read again only when its picture changes, so the wait looks at the window often
 # even where reading is slow, and the time of a success is that of the first picture showing TEXT.
 rig_wait_status() {
-    local deadline=$((SECONDS + $2)) text="" shot last="" now
-    local crop="530x24+10+$(($(talvion_button_y "${4:-}") - 40))"
+    local deadline=$((SECONDS + $2)) text="" shot last="" now x y width height
+    read -r x y width height <<< "$(rig_status_area "${4:-}")"
+    local crop="${width}x$height+$x+$y"
     while :; do
         now=$(date +%s%3N)
         shot=$(import -window "$1" -crop "$crop" +repage png:- 2>/dev/null | base64 -w 0)
@@ -81,9 +85,8 @@ rig_wait_status() {
 # seconds and starting a screenshot tool about one, and a window that changed meanwhile would
 # look that much slower than it was.
 rig_record_status() {
-    local y=$(($(talvion_button_y "${4:-}") - 40))
     mkdir -p "$3"
-    "$1" "$2" 10 $y 530 24 "$3" & status_recorder=$!
+    "$1" "$2" $(rig_status_area "${4:-}") "$3" & status_recorder=$!
 }
 
 # rig_stop_recording: ends what rig_record_status started.
